@@ -1,0 +1,104 @@
+# Settings and helpers shared by every folder of both build trees.
+
+if(NOT QX_ARCH)
+    message(FATAL_ERROR "Configure with cmake/toolchain-i686.cmake or cmake/toolchain-x86_64.cmake (tools/build does).")
+endif()
+
+set(CMAKE_CXX_STANDARD 17)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+
+set(QX_ROOT ${CMAKE_SOURCE_DIR})
+set(QX_DIST_DIR ${QX_ROOT}/dist CACHE PATH "Where the deliverables are assembled as they ship")
+option(QX_WERROR "Treat warnings as errors" OFF)
+
+# User-mode code: Unicode, Windows 7 headers, the shell structures at the
+# sizes the programs expect.
+set(QX_USER_DEFS UNICODE _UNICODE WINVER=0x0601 _WIN32_WINNT=0x0601
+    _WIN32_IE=0x0600 NTDDI_VERSION=0x06010000)
+set(QX_WARN_FLAGS -Wall -Wextra)
+if(QX_WERROR)
+    list(APPEND QX_WARN_FLAGS -Werror)
+endif()
+
+# Apply the user-mode settings to a target.
+function(qx_user_target target)
+    target_compile_definitions(${target} PRIVATE ${QX_USER_DEFS})
+    target_compile_options(${target} PRIVATE ${QX_WARN_FLAGS})
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE" OR type STREQUAL "SHARED_LIBRARY" OR type STREQUAL "MODULE_LIBRARY")
+        # libgcc, libstdc++ and winpthread linked in: the files run on a clean Windows.
+        target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++)
+    endif()
+endfunction()
+
+# Copy a built target into dist/ under its own or another file name.
+#   qx_dist(target [AS file name] [SUBDIR dir])
+# Copies, never links: a DLL's shared section is shared by hard-linked files.
+function(qx_dist target)
+    cmake_parse_arguments(D "" "AS;SUBDIR" "" ${ARGN})
+    set(dest ${QX_DIST_DIR})
+    if(D_SUBDIR)
+        set(dest ${dest}/${D_SUBDIR})
+    endif()
+    if(D_AS)
+        set(name ${D_AS})
+    else()
+        set(name $<TARGET_FILE_NAME:${target}>)
+    endif()
+    add_custom_command(TARGET ${target} POST_BUILD
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${dest}
+        COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${target}> ${dest}/${name}
+        VERBATIM)
+endfunction()
+
+# Copy data files (relative to the calling folder) into dist/, keeping their
+# relative paths.
+function(qx_dist_files)
+    cmake_parse_arguments(D "" "SUBDIR;TARGET" "FILES" ${ARGN})
+    set(outs)
+    foreach(f IN LISTS D_FILES)
+        set(dest ${QX_DIST_DIR})
+        if(D_SUBDIR)
+            set(dest ${dest}/${D_SUBDIR})
+        endif()
+        set(out ${dest}/${f})
+        add_custom_command(OUTPUT ${out}
+            COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/${f} ${out}
+            DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${f} VERBATIM)
+        list(APPEND outs ${out})
+    endforeach()
+    add_custom_target(${D_TARGET} ALL DEPENDS ${outs})
+endfunction()
+
+# A test program run under Wine, one CTest entry per program.
+#   qx_add_test(name LABEL label SOURCES ... [LIBS ...] [DESKTOP] [TIMEOUT s])
+# DESKTOP: the test injects input or needs the desktop to itself; such tests
+# never run at the same time as each other.
+function(qx_add_test name)
+    cmake_parse_arguments(T "DESKTOP;NO_MAIN" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${T_SOURCES})
+    qx_user_target(${name})
+    if(T_NO_MAIN)
+        target_link_libraries(${name} PRIVATE qxtest gtest gmock ${T_LIBS})
+    else()
+        target_link_libraries(${name} PRIVATE qxtest gtest_main gmock ${T_LIBS})
+    endif()
+    add_test(NAME ${name} COMMAND ${QX_ROOT}/tools/wine-run $<TARGET_FILE:${name}>)
+    if(NOT T_TIMEOUT)
+        set(T_TIMEOUT 300)
+    endif()
+    set_tests_properties(${name} PROPERTIES LABELS "${T_LABEL}" TIMEOUT ${T_TIMEOUT})
+    if(T_DESKTOP)
+        set_tests_properties(${name} PROPERTIES RESOURCE_LOCK desktop)
+    endif()
+endfunction()
+
+# Embed a text file as a C string so a test under Wine needs no path to it.
+#   qx_embed_text(file var out_header)
+function(qx_embed_text file var out)
+    add_custom_command(OUTPUT ${out}
+        COMMAND ${CMAKE_COMMAND} -DIN=${file} -DOUT=${out} -DVAR=${var}
+                -P ${QX_ROOT}/cmake/EmbedText.cmake
+        DEPENDS ${file} ${QX_ROOT}/cmake/EmbedText.cmake VERBATIM)
+endfunction()

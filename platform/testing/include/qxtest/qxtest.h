@@ -1,0 +1,88 @@
+// Small helpers shared by the test programs: temporary folders, a sandbox
+// registry key, a display check and wide-string printing for GoogleTest.
+#pragma once
+
+#include <windows.h>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace qxtest {
+
+// A fresh folder under the temporary directory, removed with its contents.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::wstring& path() const { return path_; }
+    // Full path of a file inside the folder.
+    std::wstring file(const std::wstring& name) const { return path_ + L"\\" + name; }
+    // Writes bytes into a file inside the folder; returns its full path.
+    std::wstring write(const std::wstring& name, const void* data, size_t size) const;
+    std::wstring write(const std::wstring& name, const std::string& bytes) const {
+        return write(name, bytes.data(), bytes.size());
+    }
+
+private:
+    std::wstring path_;
+};
+
+// A registry key that exists for the lifetime of the object and is deleted
+// with everything below it afterwards. Defaults to a unique key under
+// HKCU\Software\QxTest.
+class RegSandbox {
+public:
+    explicit RegSandbox(HKEY root = HKEY_CURRENT_USER, const std::wstring& path = std::wstring());
+    ~RegSandbox();
+    RegSandbox(const RegSandbox&) = delete;
+    RegSandbox& operator=(const RegSandbox&) = delete;
+
+    HKEY root() const { return root_; }
+    const std::wstring& path() const { return path_; }
+    HKEY key() const { return key_; }
+
+private:
+    HKEY root_;
+    std::wstring path_;
+    HKEY key_ = nullptr;
+};
+
+// Deletes a key and everything below it; true if it is gone afterwards.
+bool DeleteKeyTree(HKEY root, const std::wstring& path);
+
+// True when windows can be created and shown (a display is there).
+bool HasDisplay();
+
+// Reads a whole file; empty when it cannot be read.
+std::string ReadFileBytes(const std::wstring& path);
+
+// Runs the window's message loop of the calling thread for ms milliseconds
+// or until pred() is true; returns pred()'s last value.
+template <class Pred>
+bool PumpUntil(Pred pred, DWORD ms) {
+    DWORD start = GetTickCount();
+    for (;;) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        if (pred()) return true;
+        if (GetTickCount() - start >= ms) return pred();
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+}
+void Pump(DWORD ms);
+
+// UTF-8 for GoogleTest messages.
+std::string Narrow(const std::wstring& s);
+
+}  // namespace qxtest
+
+#define QX_REQUIRE_DISPLAY()                                          \
+    do {                                                              \
+        if (!qxtest::HasDisplay()) GTEST_SKIP() << "no display";      \
+    } while (0)

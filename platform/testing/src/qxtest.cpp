@@ -1,0 +1,119 @@
+#include "qxtest/qxtest.h"
+
+#include <cstdio>
+
+namespace qxtest {
+
+namespace {
+std::wstring UniqueName(const wchar_t* prefix) {
+    static LONG counter = 0;
+    wchar_t buf[96];
+    swprintf(buf, 96, L"%ls%lu_%lu_%ld", prefix, GetCurrentProcessId(), GetTickCount(),
+             InterlockedIncrement(&counter));
+    return buf;
+}
+
+void RemoveTree(const std::wstring& dir) {
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &fd);
+    if (h != INVALID_HANDLE_VALUE) {
+        do {
+            std::wstring name = fd.cFileName;
+            if (name == L"." || name == L"..") continue;
+            std::wstring full = dir + L"\\" + name;
+            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                RemoveTree(full);
+            } else {
+                SetFileAttributesW(full.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileW(full.c_str());
+            }
+        } while (FindNextFileW(h, &fd));
+        FindClose(h);
+    }
+    RemoveDirectoryW(dir.c_str());
+}
+}  // namespace
+
+TempDir::TempDir() {
+    wchar_t base[MAX_PATH];
+    DWORD n = GetTempPathW(MAX_PATH, base);
+    std::wstring root = (n > 0 && n < MAX_PATH) ? std::wstring(base, n) : std::wstring(L".\\");
+    if (!root.empty() && root.back() == L'\\') root.pop_back();
+    path_ = root + L"\\" + UniqueName(L"qxt");
+    CreateDirectoryW(path_.c_str(), nullptr);
+}
+
+TempDir::~TempDir() { RemoveTree(path_); }
+
+std::wstring TempDir::write(const std::wstring& name, const void* data, size_t size) const {
+    std::wstring full = file(name);
+    HANDLE h = CreateFileW(full.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        DWORD written = 0;
+        WriteFile(h, data, static_cast<DWORD>(size), &written, nullptr);
+        CloseHandle(h);
+    }
+    return full;
+}
+
+bool DeleteKeyTree(HKEY root, const std::wstring& path) {
+    LONG r = RegDeleteTreeW(root, path.c_str());
+    if (r == ERROR_SUCCESS || r == ERROR_FILE_NOT_FOUND) {
+        RegDeleteKeyW(root, path.c_str());
+        HKEY k;
+        if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &k) == ERROR_SUCCESS) {
+            RegCloseKey(k);
+            return false;
+        }
+        return true;
+    }
+    return false;
+}
+
+RegSandbox::RegSandbox(HKEY root, const std::wstring& path) : root_(root), path_(path) {
+    if (path_.empty()) path_ = L"Software\\QxTest\\" + UniqueName(L"sb");
+    DeleteKeyTree(root_, path_);
+    RegCreateKeyExW(root_, path_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_, nullptr);
+}
+
+RegSandbox::~RegSandbox() {
+    if (key_) RegCloseKey(key_);
+    DeleteKeyTree(root_, path_);
+}
+
+bool HasDisplay() {
+    static int known = -1;
+    if (known < 0) {
+        HWND w = CreateWindowExW(0, L"STATIC", L"qxtest", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                 GetModuleHandleW(nullptr), nullptr);
+        known = (w != nullptr && GetSystemMetrics(SM_CXSCREEN) > 0) ? 1 : 0;
+        if (w) DestroyWindow(w);
+    }
+    return known == 1;
+}
+
+std::string ReadFileBytes(const std::wstring& path) {
+    std::string out;
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return out;
+    char buf[65536];
+    DWORD got = 0;
+    while (ReadFile(h, buf, sizeof buf, &got, nullptr) && got > 0) out.append(buf, got);
+    CloseHandle(h);
+    return out;
+}
+
+void Pump(DWORD ms) {
+    PumpUntil([] { return false; }, ms);
+}
+
+std::string Narrow(const std::wstring& s) {
+    if (s.empty()) return std::string();
+    int n = WideCharToMultiByte(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(n, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), &out[0], n, nullptr, nullptr);
+    return out;
+}
+
+}  // namespace qxtest
