@@ -1,0 +1,29 @@
+// What the filter builder and the event dispatch need to know of the current
+// model: each button's default function (its identity) and its assigned
+// function, at the same index as in the layout and the settings records.
+#pragma once
+
+#include <windows.h>
+
+#define QX_MOUSE_BUTTON_MAX 15u
+#define QX_KEY_MAX          20u
+
+struct QxButtonPair {
+    BYTE type;      // default function code (tagBUTTON_UI_INFO.ButtonType)
+    BYTE function;  // assigned function code (tagBUTTONSETTING.Function)
+};
+
+struct QxModelView {
+    DWORD deviceId = 0;     // the layout's DeviceId
+    UINT mouseCount = 0;    // at most 15
+    UINT keyCount = 0;      // at most 20
+    QxButtonPair mouse[QX_MOUSE_BUTTON_MAX] = {};
+    QxButtonPair keys[QX_KEY_MAX] = {};
+};
+
+// The lowest index below the count (and the capacity) whose default is the
+// code, else -1.
+int FindPairByType(const QxButtonPair* list, UINT count, UINT capacity, BYTE code);
+
+// The view of g_CurUiInfo and g_CurDeviceData, counts capped at 15 and 20.
+QxModelView CurrentModelView();

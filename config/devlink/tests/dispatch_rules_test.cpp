@@ -1,0 +1,224 @@
+// The decision rules of the driver-event dispatch as tables: which button a
+// word runs, in which order, and the state it leaves.
+#include <devlink/dispatch.h>
+#include <qxtest/qxtest.h>
+
+#include <initializer_list>
+#include <vector>
+
+namespace {
+
+QxModelView View(DWORD id, std::initializer_list<QxButtonPair> mouse, std::initializer_list<QxButtonPair> keys) {
+    QxModelView v;
+    v.deviceId = id;
+    for (const auto& b : mouse) v.mouse[v.mouseCount++] = b;
+    for (const auto& k : keys) v.keys[v.keyCount++] = k;
+    return v;
+}
+
+using Runs = std::vector<int>;  // indices run, in order
+
+struct Step {
+    DWORD word;
+    DWORD now;
+    Runs runs;
+    bool timer;
+};
+
+struct MouseCase {
+    const char* name;
+    QxModelView view;
+    DWORD curDeviceId;
+    QxDispatchState start;
+    std::vector<Step> steps;
+};
+
+// Mouse: 0 left(remapped) 1 right(remapped) 2 middle(default) 3 back(5, remapped)
+// 4 forward(4, remapped) 5 wheel up(9, remapped) 6 wheel down(10, default)
+// 7 tilt left 8 tilt right 9 task(8) 10 zoom in(35) 11 zoom out(36) 12 87 13 86
+const QxModelView kMouse = View(0x100,
+                                {{1, 2}, {2, 1}, {3, 3}, {5, 80}, {4, 81}, {9, 86}, {10, 10}, {16, 16},
+                                 {17, 17}, {8, 8}, {35, 35}, {36, 36}, {87, 87}, {86, 86}},
+                                {});
+const QxModelView kHoldOffMouse = View(0x800120, {{1, 1}, {9, 86}, {10, 10}}, {});
+
+class MouseRules : public ::testing::TestWithParam<MouseCase> {};
+
+TEST_P(MouseRules, Steps) {
+    const MouseCase& c = GetParam();
+    QxDispatchState s = c.start;
+    for (size_t i = 0; i < c.steps.size(); ++i) {
+        const Step& step = c.steps[i];
+        SCOPED_TRACE(testing::Message() << "step " << i << " word 0x" << std::hex << step.word);
+        QxDispatchResult r;
+        DecideMouseEvent(step.word, c.curDeviceId, c.view, s, step.now, r);
+        Runs got;
+        for (int k = 0; k < r.count; ++k) {
+            EXPECT_EQ(r.runs[k].list, QX_LIST_MOUSE);
+            got.push_back(r.runs[k].index);
+        }
+        EXPECT_EQ(got, step.runs);
+        EXPECT_EQ(r.startHoldOffTimer != FALSE, step.timer);
+        if (step.word <= 0xFF) {
+            EXPECT_EQ(s.prevMouseButtons, step.word);
+        }
+    }
+}
+
+QxDispatchState HeldOff() {
+    QxDispatchState s;
+    s.wheelHoldOff = TRUE;
+    return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MouseRules,
+    ::testing::Values(
+        MouseCase{"LeftAndRightInOneReportRunLeftFirst", kMouse, 0x100, {}, {{0x03, 0, {0, 1}, false}}},
+        MouseCase{"SameByteTwiceRunsOnce", kMouse, 0x100, {}, {{0x01, 0, {0}, false}, {0x01, 0, {}, false}}},
+        MouseCase{"ReleasesRunNothing", kMouse, 0x100, {}, {{0x03, 0, {0, 1}, false}, {0x01, 0, {}, false},
+                                                            {0x00, 0, {}, false}}},
+        // Releasing left while pressing right runs right: the driver swallowed it.
+        MouseCase{"ReleaseAndPressInOneReportRunsThePress", kMouse, 0x100, {},
+                  {{0x01, 0, {0}, false}, {0x02, 0, {1}, false}}},
+        MouseCase{"PressNextToAHeldButton", kMouse, 0x100, {}, {{0x01, 0, {0}, false}, {0x03, 0, {1}, false}}},
+        MouseCase{"ButtonNotRemappedNeverRuns", kMouse, 0x100, {}, {{0x04, 0, {}, false}}},
+        MouseCase{"BackIsBit3ForwardIsBit4", kMouse, 0x100, {}, {{0x08, 0, {3}, false}, {0x18, 0, {4}, false}}},
+        MouseCase{"BitsFiveToSevenIgnored", kMouse, 0x100, {}, {{0xE0, 0, {}, false}, {0xE1, 0, {0}, false}}},
+        MouseCase{"PreviousWordFromBeforeCounts", kMouse, 0x100, QxDispatchState{0x01, FALSE, 0, 0},
+                  {{0x01, 0, {}, false}}},
+        MouseCase{"ModelWithoutTheButton", View(0x100, {{2, 1}}, {}), 0x100, {}, {{0x01, 0, {}, false}}},
+        MouseCase{"WheelRunsAlwaysOnOtherModels", kMouse, 0x100, {},
+                  {{0x101, 0, {5}, false}, {0x1FF, 0, {6}, false}, {0x101, 1, {5}, false}}},
+        MouseCase{"TiltAndConsumerWordsRunAlways", kMouse, 0x100, {},
+                  {{0x2FF, 0, {7}, false}, {0x201, 0, {8}, false}, {0x400001A2, 0, {9}, false},
+                   {0x40002003, 0, {12}, false}, {0x40002103, 0, {13}, false}}},
+        MouseCase{"HoldOffRunsTheFirstWheelStepOnly", kHoldOffMouse, 0x800120, {},
+                  {{0x101, 0, {1}, true}, {0x101, 100, {}, false}, {0x101, 200, {}, false}}},
+        MouseCase{"HoldOffOverRunsAgain", kHoldOffMouse, 0x800120, {}, {{0x101, 0, {1}, true}}},
+        MouseCase{"HoldOffDropsWhileSet", kHoldOffMouse, 0x800120, HeldOff(), {{0x101, 0, {}, false}}},
+        MouseCase{"HoldOffModelWheelNotRemappedDoesNothing", kHoldOffMouse, 0x800120, {},
+                  {{0x1FF, 0, {}, false}}},
+        MouseCase{"HoldOffFollowsTheWindowsModelId", kHoldOffMouse, 0x100, {},
+                  {{0x1FF, 0, {2}, false}, {0x101, 0, {1}, false}}},
+        MouseCase{"ZoomRepeatGuard", kMouse, 0x100, {},
+                  {{0x50005708, 10000, {10}, false}, {0x50005708, 10300, {}, false},
+                   {0x50005708, 10700, {}, false}, {0x50005708, 11300, {10}, false},
+                   {0x50005608, 11301, {11}, false}, {0x50005608, 11801, {}, false}}},
+        MouseCase{"ZoomGuardAcrossTheTickWrap", kMouse, 0x100, QxDispatchState{0, FALSE, 0, 0xFFFFFF00u},
+                  {{0x50005708, 0x00000300u, {10}, false}}},
+        MouseCase{"UnknownWordsDoNothing", kMouse, 0x100, {},
+                  {{0x40000000, 0, {}, false}, {0x400000CD, 0, {}, false}, {0x50003A00, 0, {}, false},
+                   {0x02000001, 0, {}, false}, {0x102, 0, {}, false}}}),
+    [](const ::testing::TestParamInfo<MouseCase>& i) { return std::string(i.param.name); });
+
+TEST(MouseRules, HoldOffSetsTheFlagAndRunsAgainOnceTheTimerCleared) {
+    QxDispatchState s;
+    QxDispatchResult r1, r2, r3;
+    DecideMouseEvent(0x101, 0x800120, kHoldOffMouse, s, 0, r1);
+    EXPECT_TRUE(s.wheelHoldOff);
+    DecideMouseEvent(0x101, 0x800120, kHoldOffMouse, s, 0, r2);
+    EXPECT_EQ(r2.count, 0);
+    s.wheelHoldOff = FALSE;  // what the timer does
+    DecideMouseEvent(0x101, 0x800120, kHoldOffMouse, s, 0, r3);
+    EXPECT_EQ(r3.count, 1);
+    EXPECT_TRUE(r3.startHoldOffTimer);
+}
+
+TEST(MouseRules, ZoomStampMovesWhetherOrNotAButtonRan) {
+    QxDispatchState s;
+    QxDispatchResult r;
+    DecideMouseEvent(0x50005608, 5000, View(0x100, {}, {}), s, 5000, r);
+    EXPECT_EQ(r.count, 0);
+    EXPECT_EQ(s.lastWinMinusTick, 5000u);
+    EXPECT_EQ(s.lastWinPlusTick, 0u);
+}
+
+// ---------------------------------------------------------------- keyboard
+
+struct KeyCase {
+    const char* name;
+    QxModelView view;
+    DWORD word;
+    Runs runs;
+};
+
+class KeyboardRules : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(KeyboardRules, Word) {
+    const KeyCase& c = GetParam();
+    QxDispatchResult r;
+    DecideKeyboardEvent(c.word, c.view, r);
+    Runs got;
+    for (int k = 0; k < r.count; ++k) {
+        EXPECT_EQ(r.runs[k].list, QX_LIST_KEYS);
+        got.push_back(r.runs[k].index);
+    }
+    EXPECT_EQ(got, c.runs);
+}
+
+// Every row of the usage table, remapped, at index = row.
+QxModelView AllUsagesRemapped() {
+    return View(0x200, {}, {{113, 1}, {112, 1}, {114, 1}, {110, 1}, {115, 1}, {116, 1}, {117, 1},
+                            {111, 1}, {102, 1}, {109, 1}, {83, 1},  {101, 1}, {103, 1}, {5, 1},
+                            {4, 1},   {98, 1},  {99, 1},  {100, 1}, {86, 1},  {87, 1}});
+}
+QxModelView AllUsagesDefault() {
+    QxModelView v = AllUsagesRemapped();
+    for (UINT i = 0; i < v.keyCount; ++i) v.keys[i].function = v.keys[i].type;
+    return v;
+}
+const QxModelView kVendorKeys = View(0x200, {}, {{57, 57}, {56, 56}});
+// Fx model 0x9060: F12 is mute (0x73), F1 back (0x05).
+const QxModelView kFx = View(0x9060, {}, {{0x73, 0x73}, {0x05, 0x05}, {0x70, 1}});
+const QxModelView kFxA = View(0xAAA1, {}, {{0x73, 0x73}});
+
+std::vector<KeyCase> KeyCases() {
+    std::vector<KeyCase> cases = {
+        {"Vendor308RunsAlways", kVendorKeys, 0x40000308, {0}},
+        {"Vendor30DRunsAlways", kVendorKeys, 0x4000030D, {1}},
+        {"Usage2003IsKey86", AllUsagesRemapped(), 0x40002003, {18}},
+        {"Usage2103IsKey87", AllUsagesRemapped(), 0x40002103, {19}},
+        {"ReleaseWordDoesNothing", AllUsagesRemapped(), 0x40000000, {}},
+        {"TaskSelectIsMouseSideOnly", View(0x200, {}, {{8, 1}}), 0x400001A2, {}},
+        {"UsageWithHighBitsIsNoConsumerWord", AllUsagesRemapped(), 0x400100CD, {}},
+        {"MouseWordsIgnored", AllUsagesRemapped(), 0x01, {}},
+        {"WheelIgnored", AllUsagesRemapped(), 0x101, {}},
+        {"FKeyOnFxModelRunsWithoutRemapTest", kFx, 0x50004500, {0}},
+        {"F1OnFxModel", kFx, 0x50003A00, {1}},
+        {"F8OnFxModelIsPrevious", kFx, 0x50004100, {2}},
+        {"FKeyWhoseCodeNoKeyHas", kFx, 0x50003B00, {}},
+        {"FKeyWithNoTableEntry", kFxA, 0x50004300, {}},
+        {"F9OnModelAAA1", kFxA, 0x50004200, {0}},
+        {"FKeyOnOrdinaryModelDoesNothing", View(0x200, {}, {{0x73, 0x73}}), 0x50004500, {}},
+        {"FKeyWithModifierIsNoFxWord", kFx, 0x50004501, {}},
+        {"ZoomComboIsMouseSideOnly", View(0x200, {}, {{35, 1}}), 0x50005708, {}},
+    };
+    const WORD usages[] = {0xB5, 0xB6, 0xB7, 0xCD, 0xE2, 0xE9, 0xEA, 0x183, 0x18A, 0x192,
+                           0x194, 0x221, 0x223, 0x224, 0x225, 0x226, 0x227, 0x22A};
+    static std::vector<std::string> names;
+    names.reserve(64);
+    for (int i = 0; i < 18; ++i) {
+        names.push_back("Remapped" + std::to_string(usages[i]));
+        cases.push_back({names.back().c_str(), AllUsagesRemapped(), 0x40000000u + usages[i], {i}});
+        names.push_back("Default" + std::to_string(usages[i]));
+        cases.push_back({names.back().c_str(), AllUsagesDefault(), 0x40000000u + usages[i], {}});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KeyboardRules, ::testing::ValuesIn(KeyCases()),
+                         [](const ::testing::TestParamInfo<KeyCase>& i) { return std::string(i.param.name); });
+
+TEST(Finders, LowestIndexBelowTheCappedCount) {
+    QxButtonPair list[20] = {{1, 1}, {2, 2}, {1, 1}};
+    EXPECT_EQ(FindPairByType(list, 3, 15, 1), 0);
+    EXPECT_EQ(FindPairByType(list, 3, 15, 2), 1);
+    EXPECT_EQ(FindPairByType(list, 1, 15, 2), -1);
+    EXPECT_EQ(FindPairByType(list, 3, 15, 9), -1);
+    list[16] = {9, 9};
+    EXPECT_EQ(FindPairByType(list, 200, 15, 9), -1);  // beyond the capacity
+    EXPECT_EQ(FindPairByType(list, 200, 20, 9), 16);
+}
+
+}  // namespace
