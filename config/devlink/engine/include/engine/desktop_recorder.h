@@ -11,7 +11,9 @@
 #include <vector>
 
 struct DesktopCall {
-    enum Kind { Key, Mouse, Sleep, Shell, Lock, Debug } kind;
+    enum Kind { Key, Mouse, Sleep, Shell, Lock, Debug };
+    explicit DesktopCall(Kind k) : kind(k) {}
+    Kind kind;
     DWORD time = 0;  // virtual clock when the call was made
     // Key
     BYTE vk = 0, scan = 0;
@@ -66,7 +68,7 @@ public:
     }
 
     void KeybdEvent(BYTE vk, BYTE scan, DWORD flags, ULONG_PTR extra) override {
-        DesktopCall c{DesktopCall::Key};
+        DesktopCall c(DesktopCall::Key);
         c.vk = vk;
         c.scan = scan;
         c.flags = flags;
@@ -74,7 +76,7 @@ public:
         Add(c);
     }
     void MouseEvent(DWORD flags, DWORD dx, DWORD dy, DWORD data, ULONG_PTR extra) override {
-        DesktopCall c{DesktopCall::Mouse};
+        DesktopCall c(DesktopCall::Mouse);
         c.flags = flags;
         c.dx = dx;
         c.dy = dy;
@@ -83,7 +85,7 @@ public:
         Add(c);
     }
     void Sleep(DWORD ms) override {
-        DesktopCall c{DesktopCall::Sleep};
+        DesktopCall c(DesktopCall::Sleep);
         c.ms = ms;
         now += ms;
         Add(c);
@@ -91,7 +93,7 @@ public:
     DWORD TickCount() override { return now; }
     HINSTANCE ShellExecute(HWND hwnd, LPCWSTR verb, LPCWSTR file, LPCWSTR params, LPCWSTR dir,
                            int show) override {
-        DesktopCall c{DesktopCall::Shell};
+        DesktopCall c(DesktopCall::Shell);
         c.hwnd = hwnd;
         c.verb = verb ? verb : L"<null>";
         c.file = file ? file : L"<null>";
@@ -102,12 +104,12 @@ public:
         return reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(42));
     }
     BOOL LockWorkStation() override {
-        Add(DesktopCall{DesktopCall::Lock});
+        Add(DesktopCall(DesktopCall::Lock));
         return lockResult;
     }
     HWND ForegroundWindow() override { return foreground; }
     void DebugOutput(LPCWSTR text) override {
-        DesktopCall c{DesktopCall::Debug};
+        DesktopCall c(DesktopCall::Debug);
         c.text = text ? text : L"";
         Add(c);
     }
