@@ -8,3 +8,7 @@ foreach(_h IN LISTS _qx_classlib_headers)
         set(QX_CLASSLIB_WINDOWS ON)
     endif()
 endforeach()
+# ...and whether the code of ours that needs them is there yet.
+if(NOT EXISTS ${QX_ROOT}/config/devlink/src/dispatch_members.cpp)
+    set(QX_CLASSLIB_WINDOWS OFF)
+endif()
