@@ -1,0 +1,134 @@
+// The sample data shipped in data/: every model must be usable as shipped.
+#include "settings_fixture.h"
+
+#include <settings/devicelist.h>
+#include <settings/functions.h>
+#include <settings/language.h>
+
+#include <set>
+#include <string>
+
+#ifndef QX_SAMPLE_DATA_DIR
+#error QX_SAMPLE_DATA_DIR names the data folder
+#endif
+
+namespace {
+
+// The data folder as a Windows path ending in a backslash (Z: is the root
+// of the Unix file system under Wine).
+std::wstring DataDir() {
+    std::string unix = QX_SAMPLE_DATA_DIR;
+    std::wstring w = L"Z:";
+    for (char c : unix) w += c == '/' ? L'\\' : wchar_t(c);
+    if (w.back() != L'\\') w += L'\\';
+    return w;
+}
+
+bool Inside(const RECT& r, int w, int h) {
+    return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom && r.right <= w && r.bottom <= h;
+}
+
+class SampleDataTest : public SettingsSandbox {
+public:
+    void TearDown() override {
+        g_LanguageTexts.Clear();
+        SettingsSandbox::TearDown();
+    }
+};
+
+TEST_F(SampleDataTest, LanguageFileHoldsEveryKey) {
+    LoadLanguageTexts((DataDir() + L"language.xml").c_str());
+    for (const WCHAR* k : g_LanguageKeys) EXPECT_FALSE(g_LanguageTexts[k].IsEmpty()) << qxtest::Narrow(k);
+    EXPECT_EQ(std::wstring(L"OK"), std::wstring(g_LanguageTexts[L"tc_ok"].GetString()));
+}
+
+TEST_F(SampleDataTest, EveryModelIsUsable) {
+    LoadLanguageTexts((DataDir() + L"language.xml").c_str());
+    const std::wstring dir = DataDir();
+    const int listed = ReadDeviceNum(dir.c_str());
+    ASSERT_GE(listed, 3);
+    ASSERT_EQ(listed, LoadDeviceListFromFolder(dir.c_str())) << "every listed model has a usable layout";
+    EXPECT_EQ(0u, ReadCurDevice(dir.c_str())) << "the device picker runs on the first start";
+
+    std::set<uint32_t> ids;
+    std::set<std::wstring> names;
+    std::set<uint32_t> types;
+    for (INT_PTR i = 0; i < g_DeviceUiArray.GetSize(); ++i) {
+        const tagTEVRA24G_UI_INFORMATION& l = g_DeviceUiArray[i];
+        SCOPED_TRACE(qxtest::Narrow(l.Name));
+        EXPECT_TRUE(IsUsableModelId(l.DeviceId));
+        EXPECT_TRUE(ids.insert(l.DeviceId).second) << "model ids are unique";
+        EXPECT_TRUE(names.insert(l.Name).second) << "model names are unique (they key the settings)";
+        for (uint32_t fx : {0x9060u, 0x9070u, 0x9080u, 0xAAA1u}) EXPECT_NE(fx, l.DeviceId);
+        types.insert(l.DeviceType);
+        const bool mouse = l.DeviceType == DEVICE_TYPE_MOUSE || l.DeviceType == DEVICE_TYPE_COMBINED;
+        const bool keys = l.DeviceType == DEVICE_TYPE_KEYBOARD || l.DeviceType == DEVICE_TYPE_COMBINED;
+        ASSERT_TRUE(mouse || keys) << l.DeviceType;
+        EXPECT_EQ(mouse, l.MouseButtonCount > 0);
+        EXPECT_EQ(keys, l.KeyCount > 0);
+        // The page area is 621 x 220 pixels.
+        std::set<int> codes;
+        for (uint32_t j = 0; j < l.MouseButtonCount; ++j) {
+            const tagBUTTON_UI_INFO& b = l.MouseButtons[j];
+            EXPECT_NE(nullptr, GetFunctionTextKey(b.ButtonType)) << int(b.ButtonType);
+            EXPECT_TRUE(codes.insert(b.ButtonType).second) << "a button's default is its identity";
+            EXPECT_NE(L'\0', b.Tips[0]);
+            EXPECT_TRUE(Inside(b.Pos, 621, 220)) << j;
+            EXPECT_TRUE(Inside(l.MouseMarkPos[j], 621, 220)) << j;
+        }
+        codes.clear();
+        for (uint32_t j = 0; j < l.KeyCount; ++j) {
+            const tagBUTTON_UI_INFO& b = l.Keys[j];
+            EXPECT_NE(nullptr, GetFunctionTextKey(b.ButtonType)) << int(b.ButtonType);
+            EXPECT_TRUE(codes.insert(b.ButtonType).second) << "a key's default is its identity";
+            EXPECT_NE(L'\0', b.Tips[0]);
+            EXPECT_TRUE(Inside(b.Pos, 621, 220)) << j;
+            EXPECT_TRUE(Inside(l.KeyMarkPos[j], 621, 220)) << j;
+        }
+    }
+    EXPECT_EQ(1u, types.count(DEVICE_TYPE_MOUSE));
+    EXPECT_EQ(1u, types.count(DEVICE_TYPE_KEYBOARD));
+
+    // The mouse has three buttons, a wheel and a tilt wheel; one keyboard has 20 keys.
+    bool mouseWithTilt = false, twentyKeys = false;
+    for (INT_PTR i = 0; i < g_DeviceUiArray.GetSize(); ++i) {
+        const tagTEVRA24G_UI_INFORMATION& l = g_DeviceUiArray[i];
+        std::set<int> m;
+        for (uint32_t j = 0; j < l.MouseButtonCount; ++j) m.insert(l.MouseButtons[j].ButtonType);
+        if (l.DeviceType == DEVICE_TYPE_MOUSE && m == std::set<int>{1, 2, 3, 9, 10, 16, 17}) mouseWithTilt = true;
+        if (l.DeviceType == DEVICE_TYPE_KEYBOARD && l.KeyCount == 20) twentyKeys = true;
+    }
+    EXPECT_TRUE(mouseWithTilt);
+    EXPECT_TRUE(twentyKeys);
+
+    // The settings load for every model, and every default shows a caption.
+    LoadAllDeviceSettings();
+    ASSERT_EQ(g_DeviceUiArray.GetSize(), g_DeviceDataArray.GetSize());
+    for (INT_PTR i = 0; i < g_DeviceUiArray.GetSize(); ++i) {
+        const tagTEVRA24G_UI_INFORMATION& l = g_DeviceUiArray[i];
+        SelectDeviceData(l.DeviceId);
+        SelectDeviceUi(l.DeviceId);
+        EXPECT_EQ(l.DeviceId, g_CurDeviceData.DeviceId);
+        for (uint32_t j = 0; j < UsedMouseButtons(g_CurDeviceData); ++j)
+            EXPECT_FALSE(GetFunctionText(&g_CurDeviceData.MouseButtons[j]).IsEmpty()) << j;
+        for (uint32_t j = 0; j < UsedKeys(g_CurDeviceData); ++j)
+            EXPECT_FALSE(GetFunctionText(&g_CurDeviceData.Keys[j]).IsEmpty()) << j;
+    }
+}
+
+TEST_F(SampleDataTest, IdFileHoldsTwoReceivers) {
+    std::string bytes = qxtest::ReadFileBytes(DataDir() + L"id.dat");
+    ASSERT_GE(bytes.size(), 4u);
+    uint32_t count = 0;
+    memcpy(&count, bytes.data(), 4);
+    EXPECT_EQ(2u, count);
+    ASSERT_EQ(4u + 4u * count, bytes.size());
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t id = 0;
+        memcpy(&id, bytes.data() + 4 + 4 * i, 4);
+        EXPECT_NE(0u, id >> 16) << "vendor id";
+        EXPECT_NE(0u, id & 0xFFFF) << "product id";
+    }
+}
+
+}  // namespace
