@@ -3,6 +3,7 @@
 #pragma once
 
 #include <qxtest/qxtest.h>
+#include <winternl.h>
 #include <settings/records.h>
 #include <settings/regstore.h>
 #include <settings/stores.h>
@@ -44,6 +45,24 @@ public:
         ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0,
                                                  KEY_ALL_ACCESS, nullptr, &key, nullptr));
         ASSERT_EQ(ERROR_SUCCESS, RegSetValueExW(key, value, 0, type, static_cast<const BYTE*>(data), size));
+        RegCloseKey(key);
+    }
+    // Stores the bytes exactly as given: RegSetValueExW terminates text
+    // values on some systems, the native call never does.
+    static void SeedRaw(const std::wstring& path, const wchar_t* value, DWORD type, const void* data, DWORD size) {
+        typedef LONG(NTAPI * SetValue)(HANDLE, UNICODE_STRING*, ULONG, ULONG, PVOID, ULONG);
+        SetValue set = reinterpret_cast<SetValue>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtSetValueKey")));
+        ASSERT_NE(nullptr, set);
+        HKEY key = nullptr;
+        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0,
+                                                 KEY_ALL_ACCESS, nullptr, &key, nullptr));
+        std::wstring n = value;
+        UNICODE_STRING name;
+        name.Buffer = &n[0];
+        name.Length = USHORT(n.size() * sizeof(wchar_t));
+        name.MaximumLength = name.Length;
+        EXPECT_EQ(0, set(key, &name, 0, type, const_cast<void*>(data), size));
         RegCloseKey(key);
     }
     static void SeedKey(const std::wstring& path) {

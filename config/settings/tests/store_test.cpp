@@ -335,7 +335,10 @@ class WheelLinesTest : public SettingsSandbox {
 protected:
     void SeedText(DWORD type, const std::wstring& text, bool terminated = true) {
         DWORD size = DWORD((text.size() + (terminated ? 1 : 0)) * sizeof(wchar_t));
-        Seed(wheel_, L"WheelScrollLines", type, text.c_str(), size);
+        if (terminated)
+            Seed(wheel_, L"WheelScrollLines", type, text.c_str(), size);
+        else
+            SeedRaw(wheel_, L"WheelScrollLines", type, text.c_str(), size);
     }
     int32_t Lines() {
         tagTEVRA24G_UI_INFORMATION l = Layout(1, 1, L"M", {1}, {});
@@ -369,19 +372,13 @@ TEST_F(WheelLinesTest, Table) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SeedText(c.type, c.text, c.terminated);
-        Stored s = Query(wheel_, L"WheelScrollLines");
-        if (!c.terminated && s.bytes.size() >= 2 && s.bytes[s.bytes.size() - 2] == 0 && s.bytes.back() == 0) {
-            // This registry terminates text values itself; the text is then taken.
-            EXPECT_EQ(ParseDecimalText(c.text.c_str()), Lines());
-            continue;
-        }
         EXPECT_EQ(c.want, Lines());
     }
 
     DWORD five = 5;
     Seed(wheel_, L"WheelScrollLines", REG_DWORD, &five, 4);
     EXPECT_EQ(0, Lines()) << "REG_DWORD";
-    Seed(wheel_, L"WheelScrollLines", REG_SZ, L"4\0", 3);
+    SeedRaw(wheel_, L"WheelScrollLines", REG_SZ, L"4\0", 3);
     EXPECT_EQ(0, Lines()) << "odd size";
     Seed(wheel_, L"WheelScrollLines", REG_SZ, nullptr, 0);
     EXPECT_EQ(0, Lines()) << "size 0 is the empty text";
