@@ -200,6 +200,19 @@ TEST_F(RegistryStoreTest, ExactRecordRoundTripsByteForByte) {
     EXPECT_EQ(Bytes(stored), Query(ModelKey(L"Model One"), L"ButtonSetting").bytes);
 }
 
+TEST_F(RegistryStoreTest, ARegistryThatCannotBeWrittenLeavesTheDefaultsInMemory) {
+    // A root that is no open key: nothing can be opened or created below it.
+    SetSettingsRegistryBase(reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(0x7FF0)), L"Software\\Nowhere");
+    g_DeviceUiArray.Add(layout_);
+    g_MacroData.MacroCount = 9;
+    LoadAllDeviceSettings();
+    ASSERT_EQ(1, g_DeviceDataArray.GetSize());
+    EXPECT_EQ(Bytes(Defaults(layout_)), Bytes(g_DeviceDataArray[0]));
+    EXPECT_EQ(Bytes_t(sizeof(tagMACROSETTING), 0), Bytes(g_MacroData));
+    EXPECT_FALSE(WriteButtonSetting(L"Model One", g_DeviceDataArray[0]));
+    EXPECT_FALSE(WriteMacroSetting(g_MacroData));
+}
+
 TEST_F(RegistryStoreTest, UnsafeModelNamesReachNoKey) {
     tagTEVRA24G_DATA_ r = Defaults(layout_);
     for (const wchar_t* name : {L"", L".", L"..", L"a\\b", L"..\\24GMacro"}) {
