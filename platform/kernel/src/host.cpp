@@ -1,0 +1,57 @@
+// The only file of the simulated kernel that sees windows.h (wdm.h and
+// windows.h cannot share a file).
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace simk {
+namespace detail {
+
+void NoteHostAssertion(const char* text);  // ex.cpp
+
+[[noreturn]] void HostRaiseStatus(long status) {
+    RaiseException(static_cast<DWORD>(status), 0, 0, nullptr);
+    abort();
+}
+
+void HostDebugOut(const char* text) {
+    if (getenv("SIMK_VERBOSE")) fputs(text, stderr);
+    OutputDebugStringA(text);
+}
+
+namespace {
+
+// NT_ASSERT (and PAGED_CODE on x64) executes int 0x2c; without a kernel
+// debugger that is STATUS_ASSERTION_FAILURE. Record it and go on after the
+// instruction, as a debugger's "ignore" would.
+LONG CALLBACK AssertionHandler(EXCEPTION_POINTERS* info) {
+    if (info->ExceptionRecord->ExceptionCode != 0xC0000420u) return EXCEPTION_CONTINUE_SEARCH;
+    auto* rip = reinterpret_cast<unsigned char*>(info->ContextRecord->Rip);
+    if (rip[0] == 0xCD && rip[1] == 0x2C) info->ContextRecord->Rip += 2;
+    char text[96];
+    snprintf(text, sizeof text, "NT_ASSERT at %p", static_cast<void*>(rip));
+    NoteHostAssertion(text);
+    return EXCEPTION_CONTINUE_EXECUTION;
+}
+
+// A crash ends the test program at once with a message instead of waiting
+// for a debugger.
+LONG WINAPI CrashFilter(EXCEPTION_POINTERS* info) {
+    fprintf(stderr, "simkernel: unhandled exception 0x%08lx at %p\n",
+            static_cast<unsigned long>(info->ExceptionRecord->ExceptionCode), info->ExceptionRecord->ExceptionAddress);
+    fflush(stderr);
+    TerminateProcess(GetCurrentProcess(), 3);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
+struct Install {
+    Install() {
+        AddVectoredExceptionHandler(1, AssertionHandler);
+        SetUnhandledExceptionFilter(CrashFilter);
+    }
+} g_install;
+
+}  // namespace
+}  // namespace detail
+}  // namespace simk

@@ -1,0 +1,119 @@
+// Internal state of the simulated kernel. Compiled against the real DDK
+// headers (with _NTOSKRNL_ so the routines defined here are checked against
+// their kernel prototypes); never included by tests.
+#pragma once
+
+#include <ntifs.h>
+#include <usb.h>
+#include <usbioctl.h>
+extern "C" {
+#include <usbdlib.h>
+}
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "simkernel/harness.h"
+
+// Not declared by MinGW's headers; exported by ntoskrnl.exe.
+extern "C" NTKERNELAPI NTSTATUS NTAPI ObSetSecurityObjectByPointer(
+    PVOID Object, SECURITY_INFORMATION SecurityInformation, PSECURITY_DESCRIPTOR SecurityDescriptor);
+
+namespace simk {
+namespace detail {
+
+// One lock for the bookkeeping (pool, devices, names, handles, logs) and the
+// dispatcher lock with its condition variable for every wait.
+std::recursive_mutex& StateLock();
+std::mutex& DispatcherLock();
+std::condition_variable& DispatcherCv();
+
+void Violation(const std::string& text);
+void Note(std::vector<std::string>& log, const std::string& text);
+std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// IRQL of the calling thread.
+KIRQL& ThreadIrql();
+
+// Scaled relative time-outs.
+std::chrono::steady_clock::duration ScaleTimeout(LONGLONG hundredNs);
+
+// Faults. Code of the kernel itself (the fake bus, the HID driver's
+// requests, the I/O manager's own requests) runs under NoFaults.
+bool ShouldFail(Fault f, uint32_t tag = 0);
+int& NoFaultDepth();
+struct NoFaults {
+    NoFaults() { ++NoFaultDepth(); }
+    ~NoFaults() { --NoFaultDepth(); }
+    NoFaults(const NoFaults&) = delete;
+    NoFaults& operator=(const NoFaults&) = delete;
+};
+
+// Pool.
+bool PoolRangeKnown(const void* p, size_t len, bool* inside);  // true if p is in a live pool block
+size_t PoolBlockSize(const void* p);                             // 0 if not the start of a block
+
+// Devices.
+struct DeviceRecord {
+    PDEVICE_OBJECT device = nullptr;
+    std::wstring name;
+    PDEVICE_OBJECT attachedTo = nullptr;  // the device below, when attached
+    bool deleted = false;
+    bool hasDacl = false;
+    std::vector<AceInfo> dacl;
+};
+DeviceRecord* FindDeviceRecord(PDEVICE_OBJECT d);  // live or deleted
+PDEVICE_OBJECT LookupDeviceName(const std::wstring& name);
+std::wstring ResolveLink(const std::wstring& link, bool* found);
+void ClearNamespace();
+void ForgetDevices();
+
+// Processes and objects.
+struct SimObject;
+struct ProcessRecord;
+ProcessRecord* CurrentProcess();
+void SetCurrentProcess(ProcessRecord* p);
+ProcessRecord* FindProcess(ProcessId id);
+bool ProcessIs32(ProcessRecord* p);
+std::vector<std::string> ProcessSids(ProcessRecord* p);
+void ForgetObjects();
+void NoteSemaphoreRelease(PKSEMAPHORE s, LONG units, bool limitHit);
+bool ObjectDead(PVOID body);
+
+// IRPs built by the I/O manager for a thread (IoBuildDeviceIoControlRequest):
+// freed at the next system-call boundary of the building thread, as the
+// completion APC would on Windows.
+void FlushThreadIrps();
+void ForgetIrps();
+int64_t OutstandingIrpCount();
+
+// Dispatcher objects.
+NTSTATUS WaitObject(PVOID object, PLARGE_INTEGER timeout);
+void SignalAll();
+
+// Security.
+std::string SidString(PSID sid);
+
+// Host side (windows.h lives in host.cpp).
+[[noreturn]] void HostRaiseStatus(NTSTATUS status);
+void HostDebugOut(const char* text);
+
+// Usb fake device.
+void ForgetUsb();
+
+// Logs.
+std::vector<std::string>& DebugLog();
+std::vector<std::string>& ViolationLog();
+std::vector<std::string>& AssertionLog();
+
+}  // namespace detail
+}  // namespace simk
