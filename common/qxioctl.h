@@ -101,6 +101,8 @@ static_assert(!QxIsControlCode(0x2223FCu), "the value before the first code is n
 #define QX_STATUS_IO_TIMEOUT            0xC00000B5u
 #define QX_STATUS_NOT_SUPPORTED         0xC00000BBu
 #define QX_STATUS_INVALID_PARAMETER     0xC000000Du
+// IOCTL_GET_EVENTDATA when no word is waiting (Information 0).
+#define QX_STATUS_NO_MORE_ENTRIES       0x8000001Au
 
 // ---------------------------------------------------------------- event words
 #define EVT_MOUSE_BUTTONS    0x00000000u  // + button byte (0 = all released)

@@ -1,0 +1,97 @@
+// Test-side view into the driver's state, built against the kernel headers
+// like the driver itself; the tests (which include neither wdm.h nor
+// windows.h) see it through plain functions.
+#include "qxkernel.h"
+#include "qxglobals.h"
+#include "qxdriver.h"
+
+#include "probe.h"
+
+extern "C" void QxProbeResetImage(void) {
+    // What a fresh load of the image gives: every driver-wide variable zero.
+    RtlZeroMemory(&Global, sizeof(Global));
+    RtlZeroMemory(&gEventQueueLock, sizeof(gEventQueueLock));
+    RtlZeroMemory(gEventQueue, sizeof(gEventQueue));
+    gEventWriteIndex = gEventReadIndex = gEventCount = 0;
+    UserEvent = JoyUserEvent = NULL;
+    gUserEventOwner = gJoyUserEventOwner = NULL;
+    gActiveFilterDevice = NULL;
+    ms_filter_out = kb_filter_out = joy_filter0 = joy_filter1 = bDebug = 0;
+    for (ULONG i = 0; i < QX_FILTERKEY_COUNT; ++i) gFilterKey[i] = 0;
+    gDeviceStarted = 0;
+    g_perKey = preMouseButton = preB = preB1 = preHat0 = preHat1 = 0;
+}
+
+extern "C" QxProbeExtension QxProbeReadExtension(void* extension) {
+    QxProbeExtension out = {};
+    PDEVICE_EXTENSION ext = static_cast<PDEVICE_EXTENSION>(extension);
+    if (!ext) return out;
+    out.removed = ext->Removed;
+    out.interType = ext->InterType;
+    out.interNo = ext->InterNo;
+    out.outstandingIo = ext->OutstandingIO;
+    out.self = ext->Self;
+    out.pdo = ext->PhysicalDeviceObject;
+    out.lower = ext->NextLowerDriver;
+    return out;
+}
+
+extern "C" void QxProbeSetRemoved(void* extension, int removed) {
+    static_cast<PDEVICE_EXTENSION>(extension)->Removed = removed ? TRUE : FALSE;
+}
+
+extern "C" QxProbeState QxProbeReadState(void) {
+    QxProbeState s = {};
+    s.writeIndex = gEventWriteIndex;
+    s.readIndex = gEventReadIndex;
+    s.count = gEventCount;
+    s.userEvent = UserEvent;
+    s.joyUserEvent = JoyUserEvent;
+    s.activeFilter = gActiveFilterDevice;
+    s.deviceStarted = gDeviceStarted;
+    s.msFilter = ms_filter_out;
+    s.kbFilter = kb_filter_out;
+    s.joyFilter0 = joy_filter0;
+    s.joyFilter1 = joy_filter1;
+    s.debug = bDebug;
+    s.controlObject = Global.ControlObject;
+    return s;
+}
+
+// A completion routine that only does what every completion routine must,
+// for comparing the cost of filtering against it.
+static NTSTATUS BenchPassCompletion(PDEVICE_OBJECT, PIRP irp, PVOID context) {
+    if (irp->PendingReturned) IoMarkIrpPending(irp);
+    QxDecrementIo(static_cast<PDEVICE_EXTENSION>(context));
+    return STATUS_SUCCESS;
+}
+
+// DispatchInternalDeviceControl with the pass-through completion routine
+// in place of the report filter.
+static NTSTATUS BenchDispatchInternal(PDEVICE_OBJECT device, PIRP irp) {
+    if (QxIsControlDevice(device)) return QxComplete(irp, STATUS_NOT_SUPPORTED);
+    PDEVICE_EXTENSION ext = static_cast<PDEVICE_EXTENSION>(device->DeviceExtension);
+    QxIncrementIo(ext);
+    if (ext->Removed) {
+        NTSTATUS status = QxComplete(irp, STATUS_DELETE_PENDING);
+        QxDecrementIo(ext);
+        return status;
+    }
+    KIRQL irql;
+    KeAcquireSpinLock(&gEventQueueLock, &irql);
+    if (!ext->Removed) gActiveFilterDevice = device;
+    KeReleaseSpinLock(&gEventQueueLock, irql);
+    IoCopyCurrentIrpStackLocationToNext(irp);
+    IoSetCompletionRoutine(irp, BenchPassCompletion, ext, TRUE, TRUE, TRUE);
+    return IoCallDriver(ext->NextLowerDriver, irp);
+}
+
+extern "C" void QxProbeUsePassThroughCompletion(void* driverObject, int passThrough) {
+    PDRIVER_OBJECT d = static_cast<PDRIVER_OBJECT>(driverObject);
+    d->MajorFunction[IRP_MJ_INTERNAL_DEVICE_CONTROL] =
+        passThrough ? BenchDispatchInternal : DispatchInternalDeviceControl;
+}
+
+extern "C" void* QxProbeFindFirstInterface(unsigned char* config, unsigned long length) {
+    return QxFindFirstInterface(config, length);
+}

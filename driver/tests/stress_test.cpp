@@ -1,0 +1,76 @@
+// Two completion threads filtering reports of two interfaces at once, a
+// fetcher taking one word per unit, and the program's semaphore set and
+// cleared meanwhile: every unit released is one word fetched, and nothing
+// leaks.
+#include "fixture.h"
+
+#include <atomic>
+#include <thread>
+
+namespace qxtest_driver {
+namespace {
+
+class Stress : public DriverFixture {};
+
+TEST_F(Stress, TwoCompletionThreadsAFetcherAndSemaphoreChanges) {
+    simk::InterfaceId mouse = AddStarted(Iface::Mouse, 0);
+    simk::InterfaceId keyboard = AddStarted(Iface::Keyboard, 1);
+    SetValue(IOCTL_SET_MSFILTER, MSFILTER_LEFT | MSFILTER_WHEEL_UP);
+    SetFilterKeys({0x3A00});
+
+    constexpr int kReports = 3000;
+    std::atomic<bool> failed{false};
+    std::atomic<int> running{2};
+    auto producer = [&](simk::InterfaceId i, bool isMouse) {
+        for (int n = 0; n < kReports; ++n) {
+            Bytes report = isMouse ? Bytes{0, static_cast<uint8_t>(n % 2), 0, 0, 0, 0, static_cast<uint8_t>(n % 3 == 0), 0}
+                                   : Bytes{0, 0, static_cast<uint8_t>(n % 2 ? 0x3A : 0), 0, 0, 0, 0, 0};
+            simk::ReportResult r = simk::PassReport(i, report);
+            if (!r.completed || r.bytes.size() != 8) failed = true;
+            // Swallowed input never reaches the drivers above while a semaphore is held;
+            // with none held it passes, so only the shape is checked here.
+        }
+        --running;
+    };
+
+    uint64_t fetched = 0, released = 0;
+    int rounds = 0;
+    std::thread a(producer, mouse, true);
+    std::thread b(producer, keyboard, false);
+    while (running > 0 || rounds < 2) {
+        ++rounds;
+        uint64_t sem = SetSemaphore();
+        uint64_t fetchedHere = 0;
+        for (int k = 0; k < 300; ++k) {
+            if (!simk::WaitSemaphore(proc_, sem, 1)) continue;
+            // One unit, one word: the fetch never finds the ring empty.
+            Bytes out;
+            simk::IoResult r = Ioctl(IOCTL_GET_EVENTDATA, Bytes(4), &out, 4);
+            ASSERT_EQ(r.status, QX_STATUS_SUCCESS);
+            ++fetchedHere;
+        }
+        ASSERT_EQ(Ioctl(IOCTL_CLR_USEREVENT, {}).status, QX_STATUS_SUCCESS);
+        // Units left after the clear stand for words still in the ring.
+        while (simk::WaitSemaphore(proc_, sem, 0)) {
+            Bytes out;
+            ASSERT_EQ(Ioctl(IOCTL_GET_EVENTDATA, Bytes(4), &out, 4).status, QX_STATUS_SUCCESS);
+            ++fetchedHere;
+        }
+        EXPECT_EQ(simk::SemaphoreReleasedUnits(proc_, sem), fetchedHere);
+        EXPECT_EQ(QxProbeReadState().count, 0u);
+        fetched += fetchedHere;
+        released += simk::SemaphoreReleasedUnits(proc_, sem);
+        simk::CloseHandle(proc_, sem);
+    }
+    a.join();
+    b.join();
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(released, fetched);
+    EXPECT_GT(fetched, 0u);
+    EXPECT_EQ(simk::ObjectPointerReferences(), 0);
+    EXPECT_EQ(Ext(mouse).outstandingIo, 1);
+    EXPECT_EQ(Ext(keyboard).outstandingIo, 1);
+}
+
+}  // namespace
+}  // namespace qxtest_driver
