@@ -122,13 +122,13 @@ const std::vector<Row>& Table() {
         {115, kAll, Tap(VK_VOLUME_MUTE)},
         {116, kAll, Tap(VK_VOLUME_UP)},
         {117, kAll, Tap(VK_VOLUME_DOWN)},
-        {128, kAll, Shell("https://www.facebook.com/")},
-        {133, kAll, Shell("https://www.facebook.com/?sk=messages")},
-        {137, kAll, Shell("https://www.facebook.com/notes/")},
-        {154, kAll, Shell("https://www.facebook.com/?sk=messages")},
-        {155, kAll, Shell("https://www.facebook.com/?sk=events&ap=1")},
-        {156, kAll, Shell("https://www.facebook.com/?sk=messages#!/?sk=media")},
-        {157, kAll, Shell("https://www.facebook.com/?sk=media")},
+        {128, kAll, Shell(std::string(QX_SOCIAL_BASE_URL) + "")},
+        {133, kAll, Shell(std::string(QX_SOCIAL_BASE_URL) + "?sk=messages")},
+        {137, kAll, Shell(std::string(QX_SOCIAL_BASE_URL) + "notes/")},
+        {154, kAll, Shell(std::string(QX_SOCIAL_BASE_URL) + "?sk=messages")},
+        {155, kAll, Shell(std::string(QX_SOCIAL_BASE_URL) + "?sk=events&ap=1")},
+        {156, kAll, Shell(std::string(QX_SOCIAL_BASE_URL) + "?sk=messages#!/?sk=media")},
+        {157, kAll, Shell(std::string(QX_SOCIAL_BASE_URL) + "?sk=media")},
         // 129 to 132 and 134 to 136: no Zipdock here, nothing.
     };
     return rows;
