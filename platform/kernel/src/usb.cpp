@@ -330,7 +330,7 @@ static NTSTATUS NTAPI ReadDone(PDEVICE_OBJECT DeviceObject, PIRP Irp, PVOID Cont
     size_t n = std::min<size_t>(t.TransferBufferLength, c->buffer.size());
     if (t.TransferBufferLength > c->buffer.size()) Violation("interrupt transfer completed with a length above its buffer");
     c->result.bytes.assign(c->buffer.begin(), c->buffer.begin() + static_cast<long>(n));
-    if (c->mdl) IoFreeMdl(c->mdl);
+    free(c->mdl);  // the HID driver's own MDL, not from IoAllocateMdl
     IoFreeIrp(Irp);
     if (c->keep) {
         c->done = true;
