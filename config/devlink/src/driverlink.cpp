@@ -142,6 +142,9 @@ BOOL StartDriverEventThread(HWND target, void* param) {
         DebugPrint(L"QX: CreateThread failed, error=%x\n", GetLastError());
         return FALSE;
     }
+    // The thread only waits, fetches and posts: let it run as soon as a word
+    // is there, ahead of ordinary work.
+    SetThreadPriority(g_hEventThread, THREAD_PRIORITY_HIGHEST);
     return TRUE;
 }
 

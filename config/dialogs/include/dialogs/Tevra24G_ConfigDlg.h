@@ -10,10 +10,8 @@
 #include <devlink/usbdriver.h>
 
 // The function engine's social-network component; the window owns one.
-#if __has_include(<engine/FaceBookFunction.h>)
 #include <engine/FaceBookFunction.h>
 #define QX_DLG_HAS_FACEBOOK 1
-#endif
 
 struct tagBUTTONSETTING;
 
@@ -39,9 +37,7 @@ public:
     // implements it). Returns when the action is done.
     void ExecuteButtonFunction(const tagBUTTONSETTING& setting);
 
-#ifdef QX_DLG_HAS_FACEBOOK
-    CFaceBookFunction m_FaceBook;
-#endif
+    CFaceBookFunction m_FaceBook;    // holder of the Zipdock library
     BYTE m_nDeviceType = 0;          // 1 mouse, 2 keyboard, 3 mouse and keyboard
     UINT m_nCurDeviceId = 0;         // id of the current model
     CUSBDriver m_UsbDriver;          // the driver link's hidden window and worker
@@ -49,5 +45,8 @@ public:
     DWORD m_dwLastWinPlusTick = 0;   // last arrival of Win + Keypad +
 
 protected:
+    // Timer 324 ends the wheel hold-off.
+    afx_msg void OnTimer(UINT_PTR nIDEvent);
+
     DECLARE_MESSAGE_MAP()
 };
