@@ -585,7 +585,10 @@ void FailPoolTag(uint32_t tag, int count);
 
 void ClearFaults() { ResetFaults(false); }
 
-int64_t OutstandingIrps() { return OutstandingIrpCount(); }
+int64_t OutstandingIrps() {
+    FlushThreadIrps();  // the calling thread's finished requests are freed by now
+    return OutstandingIrpCount();
+}
 
 void RunAtDispatch(const std::function<void()>& fn) {
     KIRQL old = ThreadIrql();

@@ -10,10 +10,8 @@ namespace detail {
 
 void NoteHostAssertion(const char* text);  // ex.cpp
 
-[[noreturn]] void HostRaiseStatus(long status) {
-    RaiseException(static_cast<DWORD>(status), 0, 0, nullptr);
-    abort();
-}
+// Returns only when a handler continues the exception.
+void HostRaiseStatus(long status) { RaiseException(static_cast<DWORD>(status), 0, 0, nullptr); }
 
 void HostDebugOut(const char* text) {
     if (getenv("SIMK_VERBOSE")) fputs(text, stderr);

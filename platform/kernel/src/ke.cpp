@@ -358,7 +358,10 @@ extern "C" LONG NTAPI KeReleaseSemaphore(PRKSEMAPHORE Semaphore, KPRIORITY Incre
             Semaphore->Header.SignalState = static_cast<LONG>(next);
     }
     NoteSemaphoreRelease(Semaphore, exceeded ? 0 : Adjustment, exceeded);
-    if (exceeded) HostRaiseStatus(STATUS_SEMAPHORE_LIMIT_EXCEEDED);
+    if (exceeded) {
+        HostRaiseStatus(STATUS_SEMAPHORE_LIMIT_EXCEEDED);
+        return old;
+    }
     SignalAll();
     return old;
 }

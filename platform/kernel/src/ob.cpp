@@ -274,8 +274,6 @@ bool WaitSemaphore(ProcessId pid, uint64_t handle, uint32_t timeoutMs) {
         o = ObjectOf(pid, handle);
         if (!o || o->kind != ObjKind::Semaphore) return false;
     }
-    LARGE_INTEGER t;
-    t.QuadPart = -static_cast<LONGLONG>(timeoutMs) * 10000;
     // The program's own wait is not scaled: it is the test's clock.
     auto start = std::chrono::steady_clock::now();
     for (;;) {

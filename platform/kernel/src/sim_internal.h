@@ -104,7 +104,7 @@ void SignalAll();
 std::string SidString(PSID sid);
 
 // Host side (windows.h lives in host.cpp).
-[[noreturn]] void HostRaiseStatus(NTSTATUS status);
+void HostRaiseStatus(NTSTATUS status);  // returns only if a handler continues
 void HostDebugOut(const char* text);
 
 // Usb fake device.

@@ -468,7 +468,9 @@ static uint32_t Pnp(InterfaceId i, UCHAR minor) {
     s.major = IRP_MJ_PNP;
     s.minor = minor;
     s.initialStatus = STATUS_NOT_SUPPORTED;
-    return SendIrpImpl(IoGetAttachedDevice(d->pdo), s, 60000, nullptr, false).status;
+    uint32_t st = SendIrpImpl(IoGetAttachedDevice(d->pdo), s, 60000, nullptr, false).status;
+    FlushThreadIrps();
+    return st;
 }
 
 uint32_t StartDevice(InterfaceId i) { return Pnp(i, IRP_MN_START_DEVICE); }

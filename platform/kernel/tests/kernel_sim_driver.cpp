@@ -1,8 +1,16 @@
 // A small test driver built as a real one (dllimport calls through the
 // kit's headers, debug build) to exercise the simulated kernel.
-#include <ntddk.h>
+#include <ntifs.h>
+#include <usb.h>
+#include <usbioctl.h>
+extern "C" {
+#include <usbdlib.h>
+}
 
 #include "simkernel/irql.h"
+
+extern "C" NTKERNELAPI NTSTATUS NTAPI ObSetSecurityObjectByPointer(PVOID Object, SECURITY_INFORMATION SecurityInformation,
+                                                                   PSECURITY_DESCRIPTOR SecurityDescriptor);
 
 extern "C" {
 
@@ -10,6 +18,8 @@ static PDEVICE_OBJECT g_control;
 static KSPIN_LOCK g_lock;
 static LONG g_completions;
 static NTSTATUS g_completionReturn = STATUS_SUCCESS;
+static BOOLEAN g_onSuccess = TRUE, g_onError = TRUE, g_onCancel = TRUE;
+static PIRP g_stashed;
 
 struct TdExtension {
     PDEVICE_OBJECT lower;
@@ -26,6 +36,10 @@ static NTSTATUS NTAPI TdCompletion(PDEVICE_OBJECT dev, PIRP irp, PVOID ctx) {
     (void)dev;
     (void)ctx;
     InterlockedIncrement(&g_completions);
+    if (g_completionReturn == STATUS_MORE_PROCESSING_REQUIRED) {
+        g_stashed = irp;
+        return STATUS_MORE_PROCESSING_REQUIRED;
+    }
     if (irp->PendingReturned) IoMarkIrpPending(irp);
     return g_completionReturn;
 }
@@ -67,7 +81,7 @@ static NTSTATUS NTAPI TdDispatch(PDEVICE_OBJECT dev, PIRP irp) {
     }
     if (s->MajorFunction == IRP_MJ_INTERNAL_DEVICE_CONTROL) {
         IoCopyCurrentIrpStackLocationToNext(irp);
-        IoSetCompletionRoutine(irp, TdCompletion, ext, TRUE, TRUE, TRUE);
+        IoSetCompletionRoutine(irp, TdCompletion, ext, g_onSuccess, g_onError, g_onCancel);
         return IoCallDriver(ext->lower, irp);
     }
     IoSkipCurrentIrpStackLocation(irp);
@@ -122,6 +136,95 @@ NTSTATUS NTAPI TdDriverEntry(PDRIVER_OBJECT drv, PUNICODE_STRING path) {
 // Hooks for the test.
 LONG TdCompletions(void) { return g_completions; }
 void TdSetCompletionReturn(LONG st) { g_completionReturn = st; }
+
+void TdSetCompletionFlags(BOOLEAN onSuccess, BOOLEAN onError, BOOLEAN onCancel) {
+    g_onSuccess = onSuccess;
+    g_onError = onError;
+    g_onCancel = onCancel;
+}
+// Completes the request a completion routine kept with
+// STATUS_MORE_PROCESSING_REQUIRED; it continues to the drivers above.
+BOOLEAN TdCompleteStashed(void) {
+    PIRP irp = g_stashed;
+    if (!irp) return FALSE;
+    g_stashed = nullptr;
+    IoCompleteRequest(irp, IO_NO_INCREMENT);
+    return TRUE;
+}
+
+// One URB sent below a filter device the way drivers do it: a request built
+// by the I/O manager, waited for with a time-out in ms (0: none); a timed-out
+// request is cancelled and waited for. Returns the status.
+static NTSTATUS SubmitUrb(PDEVICE_OBJECT filter, PURB urb, LONG timeoutMs) {
+    auto* ext = static_cast<TdExtension*>(filter->DeviceExtension);
+    KEVENT done;
+    IO_STATUS_BLOCK iosb;
+    KeInitializeEvent(&done, NotificationEvent, FALSE);
+    PIRP irp = IoBuildDeviceIoControlRequest(IOCTL_INTERNAL_USB_SUBMIT_URB, ext->lower, nullptr, 0, nullptr, 0, TRUE,
+                                             &done, &iosb);
+    if (!irp) return STATUS_INSUFFICIENT_RESOURCES;
+    IoGetNextIrpStackLocation(irp)->Parameters.Others.Argument1 = urb;
+    NTSTATUS st = IoCallDriver(ext->lower, irp);
+    if (st != STATUS_PENDING) return st;
+    LARGE_INTEGER t;
+    t.QuadPart = -10000LL * timeoutMs;
+    if (KeWaitForSingleObject(&done, Executive, KernelMode, FALSE, timeoutMs ? &t : nullptr) == STATUS_TIMEOUT) {
+        IoCancelIrp(irp);
+        KeWaitForSingleObject(&done, Executive, KernelMode, FALSE, nullptr);
+        return STATUS_IO_TIMEOUT;
+    }
+    return iosb.Status;
+}
+
+LONG TdGetConfigDescriptor(PDEVICE_OBJECT filter, PVOID buffer, ULONG length, ULONG* transferred) {
+    URB urb;
+    UsbBuildGetDescriptorRequest(&urb, sizeof(struct _URB_CONTROL_DESCRIPTOR_REQUEST),
+                                 USB_CONFIGURATION_DESCRIPTOR_TYPE, 0, 0, buffer, nullptr, length, nullptr);
+    NTSTATUS st = SubmitUrb(filter, &urb, 0);
+    *transferred = urb.UrbControlDescriptorRequest.TransferBufferLength;
+    return st;
+}
+
+LONG TdClassRequest(PDEVICE_OBJECT filter, BOOLEAN in, PVOID buffer, ULONG length, LONG timeoutMs, ULONG* transferred) {
+    URB urb;
+    UsbBuildVendorRequest(&urb, URB_FUNCTION_CLASS_INTERFACE, sizeof(struct _URB_CONTROL_VENDOR_OR_CLASS_REQUEST),
+                          in ? USBD_TRANSFER_DIRECTION_IN : 0, 0, in ? 0x01 : 0x09, in ? 0x0100 : 0x0200, 0, buffer,
+                          nullptr, length, nullptr);
+    NTSTATUS st = SubmitUrb(filter, &urb, timeoutMs);
+    *transferred = urb.UrbControlVendorClassRequest.TransferBufferLength;
+    return st;
+}
+
+// The first interface descriptor of a configuration, as the system parser
+// finds it; returns its number or -1.
+LONG TdFirstInterface(PVOID config) {
+    PUSB_INTERFACE_DESCRIPTOR i = USBD_ParseConfigurationDescriptorEx(
+        static_cast<PUSB_CONFIGURATION_DESCRIPTOR>(config), config, -1, -1, -1, -1, -1);
+    return i ? i->bInterfaceNumber : -1;
+}
+
+// Maps an MDL over a buffer; returns the address or null.
+PVOID TdMapBuffer(PVOID buffer, ULONG length, PMDL* mdl) {
+    *mdl = IoAllocateMdl(buffer, length, FALSE, FALSE, nullptr);
+    if (!*mdl) return nullptr;
+    return MmGetSystemAddressForMdlSafe(*mdl, NormalPagePriority);
+}
+void TdFreeMdl(PMDL mdl) { IoFreeMdl(mdl); }
+
+// Builds a DACL of SYSTEM and Administrators and sets it on the control
+// device; returns the status.
+LONG TdProtectControlDevice(void) {
+    static UCHAR sd[sizeof(SECURITY_DESCRIPTOR)];
+    static UCHAR aclBuf[256];
+    PACL acl = reinterpret_cast<PACL>(aclBuf);
+    NTSTATUS st = RtlCreateSecurityDescriptor(sd, SECURITY_DESCRIPTOR_REVISION);
+    if (NT_SUCCESS(st)) st = RtlCreateAcl(acl, sizeof aclBuf, ACL_REVISION);
+    if (NT_SUCCESS(st)) st = RtlAddAccessAllowedAce(acl, ACL_REVISION, GENERIC_ALL, SeExports->SeLocalSystemSid);
+    if (NT_SUCCESS(st)) st = RtlAddAccessAllowedAce(acl, ACL_REVISION, GENERIC_ALL, SeExports->SeAliasAdminsSid);
+    if (NT_SUCCESS(st)) st = RtlSetDaclSecurityDescriptor(sd, TRUE, acl, FALSE);
+    if (NT_SUCCESS(st)) st = ObSetSecurityObjectByPointer(g_control, DACL_SECURITY_INFORMATION, sd);
+    return st;
+}
 
 // Spin lock round trip: returns the IRQL seen inside and after.
 ULONG TdSpinLockIrqls(void) {

@@ -21,6 +21,15 @@ void TdFree(void* p, unsigned long tag);
 void TdPrint(unsigned long v);
 void TdAssert(unsigned char ok);
 void TdPagedCode(void);
+void TdSetCompletionFlags(unsigned char onSuccess, unsigned char onError, unsigned char onCancel);
+unsigned char TdCompleteStashed(void);
+long TdGetConfigDescriptor(void* filter, void* buffer, unsigned long length, unsigned long* transferred);
+long TdClassRequest(void* filter, unsigned char in, void* buffer, unsigned long length, long timeoutMs,
+                    unsigned long* transferred);
+long TdFirstInterface(void* config);
+void* TdMapBuffer(void* buffer, unsigned long length, void** mdl);
+void TdFreeMdl(void* mdl);
+long TdProtectControlDevice(void);
 }
 
 namespace {
@@ -207,6 +216,247 @@ TEST_F(KernelSim, HandleTableChecksTypeAccessAndCountsReferences) {
     TdReleaseSemaphore(obj, 1);  // released after its last reference
     EXPECT_EQ(1u, simk::Violations().size());
     simk::ClearViolations();
+}
+
+// ------------------------------------------------------------ device stacks
+
+const std::vector<uint8_t> kMouseConfig = {0x09, 0x02, 0x22, 0x00, 0x01, 0x01, 0x00, 0xA0, 0x32,
+                                           0x09, 0x04, 0x01, 0x00, 0x01, 0x03, 0x01, 0x02, 0x00,
+                                           0x09, 0x21, 0x11, 0x01, 0x00, 0x01, 0x22, 0x34, 0x00,
+                                           0x07, 0x05, 0x81, 0x03, 0x08, 0x00, 0x0A};
+
+class Stack : public KernelSim {
+protected:
+    void SetUp() override {
+        KernelSim::SetUp();
+        TdSetCompletionFlags(1, 1, 1);
+        TdSetCompletionReturn(0);
+        simk::UsbOptions o;
+        o.configDescriptor = kMouseConfig;
+        o.flags = 0x2000 | 0x10;  // power pageable, direct I/O
+        iface_ = simk::AddInterface(o);
+    }
+    void TearDown() override {
+        if (simk::FilterDevice(iface_)) {
+            EXPECT_EQ(0u, simk::RemoveDevice(iface_));
+        }
+        EXPECT_EQ(0, simk::OutstandingIrps());
+        EXPECT_EQ(0, simk::OutstandingMdls());
+        KernelSim::TearDown();
+    }
+    simk::InterfaceId iface_ = 0;
+};
+
+TEST_F(Stack, AddDeviceAttachesAboveTheFakeDevice) {
+    ASSERT_EQ(0u, simk::AddDeviceStatus(iface_));
+    simk::Device filter = simk::FilterDevice(iface_);
+    ASSERT_NE(nullptr, filter);
+    EXPECT_EQ(filter, simk::TopDevice(iface_));
+    simk::DeviceInfo info = simk::GetDeviceInfo(filter);
+    EXPECT_EQ(simk::Pdo(iface_), info.attachedTo);
+    EXPECT_EQ(2, info.stackSize);
+    EXPECT_EQ(0x2010u, info.flags & 0x2010u);
+    EXPECT_EQ(0u, simk::StartDevice(iface_));
+    EXPECT_EQ(0u, simk::RemoveDevice(iface_));
+    EXPECT_EQ(nullptr, simk::FilterDevice(iface_));
+    EXPECT_TRUE(simk::GetDeviceInfo(filter).deleted);
+    auto lower = simk::LowerIrps(iface_);
+    ASSERT_EQ(2u, lower.size());
+    EXPECT_EQ(0x1B, lower[0].major);
+    EXPECT_EQ(0x02, lower[1].minor);
+}
+
+TEST_F(Stack, FailedAttachAndDeviceCreationLeaveNoDevice) {
+    simk::FailNext(simk::Fault::Attach);
+    simk::UsbOptions o;
+    simk::InterfaceId a = simk::AddInterface(o);
+    EXPECT_EQ(0xC0000001u, simk::AddDeviceStatus(a));
+    EXPECT_EQ(nullptr, simk::FilterDevice(a));
+    simk::FailNext(simk::Fault::DeviceCreation);
+    simk::InterfaceId b = simk::AddInterface(o);
+    EXPECT_EQ(0xC000009Au, simk::AddDeviceStatus(b));
+    EXPECT_EQ(2u, simk::DriverDevices().size()) << "control device and the first filter";
+}
+
+TEST_F(Stack, CompletionRoutinesRunByTheirInvokeFlags) {
+    struct Case {
+        unsigned char s, e, c;
+        uint32_t status;
+        bool cancel;
+        long invoked;
+    } cases[] = {
+        {1, 0, 0, 0, false, 1},           {0, 1, 1, 0, false, 0},
+        {0, 1, 0, 0xC0000001u, false, 1}, {1, 0, 1, 0xC0000001u, false, 0},
+        {0, 0, 1, 0, true, 1},            {1, 0, 0, 0, true, 0},
+    };
+    for (const Case& c : cases) {
+        TdSetCompletionFlags(c.s, c.e, c.c);
+        long before = TdCompletions();
+        if (c.cancel) {
+            EXPECT_EQ(0x103u, simk::SubmitRead(iface_, 8).status);  // STATUS_PENDING
+            EXPECT_EQ(1u, simk::CancelReads(iface_));
+            auto done = simk::TakeCompletedReads(iface_);
+            ASSERT_EQ(1u, done.size());
+            EXPECT_EQ(0xC0000120u, done[0].status);  // STATUS_CANCELLED
+        } else {
+            simk::ReportResult r = simk::PassReport(iface_, {1, 2, 3}, simk::BufferKind::Transfer, c.status, 8);
+            EXPECT_TRUE(r.completed);
+            EXPECT_EQ(c.status, r.status);
+            EXPECT_EQ((std::vector<uint8_t>{1, 2, 3}), r.bytes);
+        }
+        EXPECT_EQ(c.invoked, TdCompletions() - before) << int(c.s) << int(c.e) << int(c.c) << std::hex << c.status;
+    }
+}
+
+TEST_F(Stack, MoreProcessingRequiredStopsCompletionUntilCompletedAgain) {
+    TdSetCompletionReturn(static_cast<long>(0xC0000016));
+    EXPECT_EQ(0x103u, simk::SubmitRead(iface_, 4).status);
+    EXPECT_TRUE(simk::CompleteRead(iface_, {9, 9}));
+    EXPECT_TRUE(simk::TakeCompletedReads(iface_).empty());
+    TdSetCompletionReturn(0);
+    EXPECT_TRUE(TdCompleteStashed());
+    auto done = simk::TakeCompletedReads(iface_);
+    ASSERT_EQ(1u, done.size());
+    EXPECT_EQ((std::vector<uint8_t>{9, 9}), done[0].bytes);
+}
+
+TEST_F(Stack, ReportsFromSeveralThreadsAtDispatchLevel) {
+    long before = TdCompletions();
+    for (int i = 0; i < 40; ++i) ASSERT_EQ(0x103u, simk::SubmitRead(iface_, 8, simk::BufferKind::Mdl).status);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 10; ++i) EXPECT_TRUE(simk::CompleteRead(iface_, {uint8_t(t), uint8_t(i)}));
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_FALSE(simk::CompleteRead(iface_, {1}));
+    EXPECT_EQ(40u, simk::TakeCompletedReads(iface_).size());
+    EXPECT_EQ(40, TdCompletions() - before);
+}
+
+TEST_F(Stack, DescriptorsComeFromTheTableAndLengthsCanLie) {
+    simk::Device filter = simk::FilterDevice(iface_);
+    uint8_t buf[64];
+    unsigned long n = 0;
+    EXPECT_EQ(0, TdGetConfigDescriptor(filter, buf, 9, &n));
+    EXPECT_EQ(9u, n);
+    EXPECT_EQ(0x22, buf[2]);
+    EXPECT_EQ(0, TdGetConfigDescriptor(filter, buf, sizeof buf, &n));
+    EXPECT_EQ(kMouseConfig.size(), n);
+    EXPECT_EQ(1, TdFirstInterface(buf));
+    simk::Options(iface_).reportedDescriptorLength = 5;
+    EXPECT_EQ(0, TdGetConfigDescriptor(filter, buf, sizeof buf, &n));
+    EXPECT_EQ(5u, n);
+    simk::Options(iface_).descriptorStatus = 0xC0000001u;
+    EXPECT_EQ(static_cast<long>(0xC0000001), TdGetConfigDescriptor(filter, buf, sizeof buf, &n));
+    // A transfer longer than its pool block is a rule break.
+    simk::Options(iface_).descriptorStatus = 0;
+    void* small = TdAllocate(9, 0x756C6156);
+    TdGetConfigDescriptor(filter, small, 34, &n);
+    EXPECT_EQ(1u, simk::Violations().size());
+    simk::ClearViolations();
+    // The parser stays inside wTotalLength even when it lies.
+    std::vector<uint8_t> lying(kMouseConfig);
+    lying[2] = 12;  // ends inside the interface descriptor
+    EXPECT_EQ(-1, TdFirstInterface(lying.data()));
+    TdFree(small, 0x756C6156);
+}
+
+TEST_F(Stack, ClassRequestsAreRecordedAndAnswered) {
+    simk::Device filter = simk::FilterDevice(iface_);
+    simk::Options(iface_).controlResponse = {0xBA, 1, 2};
+    uint8_t buf[8] = {0x55, 0x66};
+    unsigned long n = 0;
+    EXPECT_EQ(0, TdClassRequest(filter, 0, buf, 2, 1000, &n));
+    EXPECT_EQ(0, TdClassRequest(filter, 1, buf, 8, 1000, &n));
+    EXPECT_EQ(3u, n);
+    EXPECT_EQ(0xBA, buf[0]);
+    auto t = simk::ControlTransfers(iface_);
+    ASSERT_EQ(2u, t.size());
+    EXPECT_EQ(0x1B, t[0].function);
+    EXPECT_EQ(0x09, t[0].request);
+    EXPECT_EQ(0x0200, t[0].value);
+    EXPECT_FALSE(t[0].in);
+    EXPECT_EQ((std::vector<uint8_t>{0x55, 0x66}), t[0].data);
+    EXPECT_TRUE(t[1].in);
+    EXPECT_EQ(1u, t[1].transferFlags & 1u);
+}
+
+TEST_F(Stack, SilentDeviceTimesOutAndTheRequestIsCancelled) {
+    simk::Device filter = simk::FilterDevice(iface_);
+    simk::Options(iface_).silentControl = true;
+    simk::SetTimeScale(0.01);
+    uint8_t buf[4];
+    unsigned long n = 0;
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(static_cast<long>(0xC00000B5), TdClassRequest(filter, 1, buf, 4, 3000, &n));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1500));
+    EXPECT_EQ(0u, simk::PendingControlTransfers(iface_));
+}
+
+TEST_F(Stack, MdlMappingCanFail) {
+    uint8_t buf[16];
+    void* mdl = nullptr;
+    EXPECT_EQ(buf, TdMapBuffer(buf, sizeof buf, &mdl));
+    TdFreeMdl(mdl);
+    simk::FailNext(simk::Fault::MdlMapping);
+    EXPECT_EQ(nullptr, TdMapBuffer(buf, sizeof buf, &mdl));
+    TdFreeMdl(mdl);
+    simk::FailNext(simk::Fault::MdlAllocation);
+    EXPECT_EQ(nullptr, TdMapBuffer(buf, sizeof buf, &mdl));
+}
+
+TEST_F(Stack, HeldWaitWakeKeepsThePowerRequestPending) {
+    simk::Options(iface_).holdWaitWake = true;
+    simk::AsyncCall call = simk::SendPowerAsync(iface_, 0 /*IRP_MN_WAIT_WAKE*/);
+    for (int i = 0; i < 200 && simk::HeldWaitWakes(iface_) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(1u, simk::HeldWaitWakes(iface_));
+    EXPECT_FALSE(call.Wait(20));
+    EXPECT_TRUE(simk::CompleteWaitWake(iface_, 0));
+    ASSERT_TRUE(call.Wait(5000));
+    EXPECT_EQ(0u, call.Result().status);
+}
+
+TEST_F(Stack, RemovalFailsRequestsStillHeldByTheDevice) {
+    ASSERT_EQ(0x103u, simk::SubmitRead(iface_, 8).status);
+    EXPECT_EQ(0u, simk::RemoveDevice(iface_));
+    auto done = simk::TakeCompletedReads(iface_);
+    ASSERT_EQ(1u, done.size());
+    EXPECT_EQ(0xC000000Eu, done[0].status);  // STATUS_NO_SUCH_DEVICE
+}
+
+// ------------------------------------------------------------ security
+
+TEST_F(KernelSim, DaclDecidesWhoMayOpenAndSecureOpenCoversTheNamespace) {
+    ASSERT_EQ(0, TdProtectControlDevice());
+    simk::DeviceInfo info = simk::GetDeviceInfo(simk::FindDevice(L"\\Device\\simtest"));
+    ASSERT_TRUE(info.hasDacl);
+    ASSERT_EQ(2u, info.dacl.size());
+    EXPECT_EQ("S-1-5-18", info.dacl[0].sid);
+    EXPECT_EQ("S-1-5-32-544", info.dacl[1].sid);
+    simk::ProcessId admin = simk::CreateProcess(true, true);
+    simk::ProcessId user = simk::CreateProcess(true, false);
+    simk::ProcessId system = simk::CreateProcess(false, false, true);
+    uint32_t st = 0;
+    uint64_t f = simk::Open(admin, L"\\\\.\\simtest", &st);
+    EXPECT_NE(0u, f);
+    simk::Close(admin, f);
+    EXPECT_EQ(0u, simk::Open(user, L"\\\\.\\simtest", &st));
+    EXPECT_EQ(0xC0000022u, st);
+    EXPECT_EQ(0u, simk::Open(user, L"\\\\.\\simtest\\inside", &st)) << "FILE_DEVICE_SECURE_OPEN";
+    f = simk::Open(system, L"\\\\.\\simtest", &st);
+    EXPECT_NE(0u, f);
+    simk::Close(system, f);
+}
+
+TEST_F(KernelSim, EndedProcessClosesItsFiles) {
+    simk::ProcessId p = simk::CreateProcess(true);
+    ASSERT_NE(0u, simk::Open(p, L"\\\\.\\simtest"));
+    uint64_t sem = simk::CreateSemaphore(p, 0, 5, 0x001F0003);
+    EXPECT_EQ(1, simk::ObjectReferences(p, sem));
+    simk::EndProcess(p);
+    EXPECT_EQ(-1, simk::ObjectReferences(p, sem));
+    EXPECT_EQ(0, simk::OutstandingIrps());
 }
 
 TEST_F(KernelSim, NoHandleWithoutAProcess) {

@@ -21,6 +21,15 @@
 #include <string>
 #include <vector>
 
+// windows.h maps these names to their A/W forms; the harness keeps its own
+// names and offers the A/W spellings as aliases below.
+#pragma push_macro("CreateProcess")
+#pragma push_macro("CreateSemaphore")
+#pragma push_macro("CreateEvent")
+#undef CreateProcess
+#undef CreateSemaphore
+#undef CreateEvent
+
 namespace simk {
 
 // An NTSTATUS as an unsigned number (compare with QX_STATUS_* of qxioctl.h)
@@ -342,4 +351,28 @@ uint8_t CurrentIrql();
 // PoStartNextPowerIrp calls since Reset.
 uint64_t PoStartNextPowerIrpCount();
 
+// The names as a file with windows.h spells them.
+inline ProcessId CreateProcessW(bool is32bit, bool admin = true, bool system = false) {
+    return CreateProcess(is32bit, admin, system);
+}
+inline ProcessId CreateProcessA(bool is32bit, bool admin = true, bool system = false) {
+    return CreateProcess(is32bit, admin, system);
+}
+inline uint64_t CreateSemaphoreW(ProcessId p, int32_t initial, int32_t limit, uint32_t access, uint64_t value = 0) {
+    return CreateSemaphore(p, initial, limit, access, value);
+}
+inline uint64_t CreateSemaphoreA(ProcessId p, int32_t initial, int32_t limit, uint32_t access, uint64_t value = 0) {
+    return CreateSemaphore(p, initial, limit, access, value);
+}
+inline uint64_t CreateEventW(ProcessId p, bool manualReset, bool signalled, uint32_t access, uint64_t value = 0) {
+    return CreateEvent(p, manualReset, signalled, access, value);
+}
+inline uint64_t CreateEventA(ProcessId p, bool manualReset, bool signalled, uint32_t access, uint64_t value = 0) {
+    return CreateEvent(p, manualReset, signalled, access, value);
+}
+
 }  // namespace simk
+
+#pragma pop_macro("CreateEvent")
+#pragma pop_macro("CreateSemaphore")
+#pragma pop_macro("CreateProcess")
