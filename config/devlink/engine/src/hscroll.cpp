@@ -120,19 +120,22 @@ bool IsScrollTargetWindow(HWND hwnd) {
     return true;
 }
 
+BEGIN_MESSAGE_MAP(CFindScrollBar, CWnd)
+END_MESSAGE_MAP()
+
 bool CFindScrollBar::IsScrollBarCandidate(HWND hwnd) const {
     WCHAR name[260];
     ClassNameOf(hwnd, name);
     if (wcscmp(name, L"Internet Explorer_Server") == 0) return true;
-    if (!IsScrollBarClass(name)) return (GetWindowLongW(hwnd, GWL_STYLE) & WS_HSCROLL) != 0;
+    if (!IsScrollBarClass(name)) return (::GetWindowLongW(hwnd, GWL_STYLE) & WS_HSCROLL) != 0;
     RECT r;
-    if (!GetWindowRect(hwnd, &r)) return false;
+    if (!::GetWindowRect(hwnd, &r)) return false;
     return (r.right - r.left) > (r.bottom - r.top) && m_ptCursor.x < r.right;
 }
 
 HWND CFindScrollBar::FindScrollBarInChildren(HWND hwnd) {
     if (!hwnd) return nullptr;
-    HWND child = GetWindow(hwnd, GW_CHILD);
+    HWND child = ::GetWindow(hwnd, GW_CHILD);
     if (!child) return nullptr;
     return IsScrollBarCandidate(child) ? child : FindScrollBarAmongSiblings(child);
 }
@@ -143,9 +146,9 @@ HWND CFindScrollBar::FindScrollBarAmongSiblings(HWND hwnd) {
     auto barOf = [&](HWND s) -> HWND {
         ClassNameOf(s, name);
         if (wcscmp(name, L"AVL_AVScrollBar") == 0) {
-            HWND c = GetWindow(s, GW_CHILD);
+            HWND c = ::GetWindow(s, GW_CHILD);
             if (c && HasClass(c, L"ScrollBar") &&
-                !(GetWindowLongW(c, GWL_STYLE) & (SBS_VERT | SBS_SIZEBOX)))
+                !(::GetWindowLongW(c, GWL_STYLE) & (SBS_VERT | SBS_SIZEBOX)))
                 return c;
         }
         ClassNameOf(s, name);
@@ -153,15 +156,15 @@ HWND CFindScrollBar::FindScrollBarAmongSiblings(HWND hwnd) {
         return nullptr;
     };
     if (hwnd) {
-        for (HWND s = GetWindow(hwnd, GW_HWNDNEXT); s; s = GetWindow(s, GW_HWNDNEXT))
+        for (HWND s = ::GetWindow(hwnd, GW_HWNDNEXT); s; s = ::GetWindow(s, GW_HWNDNEXT))
             if (HWND bar = barOf(s)) return bar;
     }
     if (!hwnd) return nullptr;
-    for (HWND s = GetWindow(hwnd, GW_HWNDPREV); s; s = GetWindow(s, GW_HWNDPREV)) {
+    for (HWND s = ::GetWindow(hwnd, GW_HWNDPREV); s; s = ::GetWindow(s, GW_HWNDPREV)) {
         if (HWND bar = barOf(s)) return bar;
         ClassNameOf(s, name);
         if (wcscmp(name, L"AfxWnd70") == 0 || wcscmp(name, L"AfxWnd42") == 0) {
-            HWND c = GetWindow(s, GW_CHILD);
+            HWND c = ::GetWindow(s, GW_CHILD);
             if (c) {
                 if (IsScrollBarCandidate(c)) return c;
                 if (HWND bar = FindScrollBarAmongSiblings(c)) return bar;
@@ -174,17 +177,17 @@ HWND CFindScrollBar::FindScrollBarAmongSiblings(HWND hwnd) {
 HWND CFindScrollBar::FindScrollBarNearCursor(HWND hwnd) {
     if (!IsScrollTargetWindow(hwnd)) return nullptr;
     POINT pt = m_ptCursor;
-    ScreenToClient(hwnd, &pt);
-    HWND target = ChildWindowFromPoint(hwnd, pt);
+    ::ScreenToClient(hwnd, &pt);
+    HWND target = ::ChildWindowFromPoint(hwnd, pt);
     if (!target) target = hwnd;
 
     HWND result = IsScrollBarCandidate(target) ? target : nullptr;
     WCHAR name[260];
     ClassNameOf(target, name);
-    if (wcscmp(name, L"MozillaWindowClass") == 0) result = GetParent(target);
+    if (wcscmp(name, L"MozillaWindowClass") == 0) result = ::GetParent(target);
     if (wcscmp(name, L"DirectUIHWND") == 0) {
-        HWND c1 = FindWindowExW(target, nullptr, nullptr, nullptr);
-        HWND c2 = c1 ? FindWindowExW(target, c1, nullptr, nullptr) : nullptr;
+        HWND c1 = ::FindWindowExW(target, nullptr, nullptr, nullptr);
+        HWND c2 = c1 ? ::FindWindowExW(target, c1, nullptr, nullptr) : nullptr;
         if (!result) result = FindScrollBarInChildren(c1);
         if (!result) result = FindScrollBarInChildren(c2);
     }
@@ -200,9 +203,9 @@ HWND CFindScrollBar::FindScrollBarNearCursor(HWND hwnd) {
         g_hFoundScrollBar = nullptr;
         // Without a parent there are no neighbours: enumerating the children
         // of none would walk every top-level window.
-        HWND parent = GetParent(target);
-        if (!parent || !GetWindowRect(target, &g_rcScrollTarget)) return nullptr;
-        EnumChildWindows(parent, EnumScrollBarProc, reinterpret_cast<LPARAM>(this));
+        HWND parent = ::GetParent(target);
+        if (!parent || !::GetWindowRect(target, &g_rcScrollTarget)) return nullptr;
+        ::EnumChildWindows(parent, EnumScrollBarProc, reinterpret_cast<LPARAM>(this));
         return g_hFoundScrollBar;
     }
     return nullptr;

@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <classlib/wnd.h>
+
 // count > 0 scrolls left count steps, count < 0 right -count steps, 0 only
 // searches.
 void ScrollHorizontal(int count);
@@ -15,11 +17,13 @@ void ScrollIEDocument(bool left);
 // The same for a given window (the one found under the cursor before).
 void ScrollIEDocument(bool left, HWND hwnd);
 
-// The scroll-bar search for one ScrollHorizontal call.
-class CFindScrollBar {
+// The scroll-bar search for one ScrollHorizontal call. A window class of the
+// class library that is never created as a window: it only carries the
+// cursor position through the search.
+class CFindScrollBar : public CWnd {
 public:
     explicit CFindScrollBar(POINT ptCursor) : m_ptCursor(ptCursor) {}
-    virtual ~CFindScrollBar() = default;
+    ~CFindScrollBar() override = default;
 
     HWND FindScrollBarNearCursor(HWND hwnd);
     bool IsScrollBarCandidate(HWND hwnd) const;
@@ -29,6 +33,8 @@ public:
     // The cursor position in screen coordinates, taken once when the call
     // starts.
     POINT m_ptCursor;
+
+    DECLARE_MESSAGE_MAP()
 };
 
 // EnumChildWindows callback over the neighbours of the target; lParam is the
