@@ -22,6 +22,7 @@ FILE_OBJECT* FileOfHandle(ProcessRecord* p, uint64_t h);
 bool RemoveFileHandle(ProcessRecord* p, uint64_t h);
 std::vector<uint64_t> FileHandles(ProcessRecord* p);
 void CloseAllObjectHandles(ProcessRecord* p);
+std::vector<std::wstring> DanglingLinks();
 
 struct DriverState {
     PDRIVER_OBJECT driver = nullptr;
@@ -60,6 +61,7 @@ struct SendCtx {
     uint8_t* systemBuffer = nullptr;
     size_t outLen = 0;
     bool copyOut = false;
+    IO_SECURITY_CONTEXT security = {};
 };
 
 static NTSTATUS NTAPI SendDone(PDEVICE_OBJECT DeviceObject, PIRP Irp, PVOID Context) {
@@ -106,12 +108,11 @@ IrpResult SendIrpImpl(PDEVICE_OBJECT d, const IrpSpec& spec, uint32_t timeoutMs,
     irp->Tail.Overlay.OriginalFileObject = file;
     irp->RequestorMode = userMode ? UserMode : KernelMode;
     irp->IoStatus.Status = static_cast<NTSTATUS>(spec.initialStatus);
-    static IO_SECURITY_CONTEXT security = {};
     size_t inLen = spec.input.size();
     switch (spec.major) {
     case IRP_MJ_CREATE:
-        security.DesiredAccess = FILE_ALL_ACCESS;
-        s->Parameters.Create.SecurityContext = &security;
+        c->security.DesiredAccess = FILE_ALL_ACCESS;
+        s->Parameters.Create.SecurityContext = &c->security;
         s->Parameters.Create.Options = FILE_OPEN << 24;
         s->Parameters.Create.ShareAccess = FILE_SHARE_READ | FILE_SHARE_WRITE;
         break;
@@ -275,6 +276,8 @@ bool UnloadDriver() {
     }
     std::lock_guard<std::recursive_mutex> g(StateLock());
     if (drv->DeviceObject) Violation("the unload routine left a device object behind");
+    for (auto& link : DanglingLinks())
+        Violation("the unload routine left the symbolic link " + std::string(link.begin(), link.end()) + " behind");
     FreeDriverObject(drv);
     g_driver.driver = nullptr;
     return true;

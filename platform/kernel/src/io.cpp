@@ -55,6 +55,14 @@ std::wstring ResolveLink(const std::wstring& link, bool* found) {
     return it == Links().end() ? std::wstring() : it->second;
 }
 
+std::vector<std::wstring> DanglingLinks() {
+    std::lock_guard<std::recursive_mutex> g(StateLock());
+    std::vector<std::wstring> v;
+    for (auto& kv : Links())
+        if (!Names().count(Upper(kv.second))) v.push_back(kv.first);
+    return v;
+}
+
 void ClearNamespace() {
     std::lock_guard<std::recursive_mutex> g(StateLock());
     Names().clear();
@@ -465,7 +473,7 @@ static void FinishAtOriginator(PIRP Irp) {
         return;
     }
     rec.completed = true;
-    if (rec.systemBuffer && rec.userOut && NT_SUCCESS(Irp->IoStatus.Status)) {
+    if (rec.systemBuffer && rec.userOut && !NT_ERROR(Irp->IoStatus.Status)) {
         ULONG_PTR n = Irp->IoStatus.Information;
         if (n > rec.outLength) {
             Violation("completion Information larger than the output buffer");

@@ -53,14 +53,18 @@ static uint8_t* MdlAddress(PMDL m) { return m ? static_cast<uint8_t*>(m->StartVa
 
 static PURB UrbOf(PIRP irp) { return static_cast<PURB>(IoGetCurrentIrpStackLocation(irp)->Parameters.Others.Argument1); }
 
+// URBs complete at DISPATCH_LEVEL, as the host controller's DPC completes them.
 static void CompleteNow(PIRP irp, NTSTATUS status, USBD_STATUS urbStatus) {
     PIO_STACK_LOCATION s = IoGetCurrentIrpStackLocation(irp);
-    if (s->MajorFunction == IRP_MJ_INTERNAL_DEVICE_CONTROL &&
-        s->Parameters.DeviceIoControl.IoControlCode == IOCTL_INTERNAL_USB_SUBMIT_URB && UrbOf(irp))
-        UrbOf(irp)->UrbHeader.Status = urbStatus;
+    bool urb = s->MajorFunction == IRP_MJ_INTERNAL_DEVICE_CONTROL &&
+               s->Parameters.DeviceIoControl.IoControlCode == IOCTL_INTERNAL_USB_SUBMIT_URB && UrbOf(irp);
+    if (urb) UrbOf(irp)->UrbHeader.Status = urbStatus;
     irp->IoStatus.Status = status;
     irp->IoStatus.Information = 0;
+    KIRQL old = ThreadIrql();
+    if (urb && old < DISPATCH_LEVEL) ThreadIrql() = DISPATCH_LEVEL;
     IofCompleteRequest(irp, IO_NO_INCREMENT);
+    ThreadIrql() = old;
 }
 
 static VOID NTAPI PdoCancel(PDEVICE_OBJECT DeviceObject, PIRP Irp) {
@@ -396,11 +400,8 @@ static void Deliver(PIRP irp, const std::vector<uint8_t>& report, uint32_t statu
     size_t n = std::min<size_t>(report.size(), t.TransferBufferLength);
     if (buf && n) memcpy(buf, report.data(), n);
     t.TransferBufferLength = static_cast<ULONG>(n);
-    KIRQL old = ThreadIrql();
-    if (old > DISPATCH_LEVEL) Violation("report delivered above DISPATCH_LEVEL");
-    ThreadIrql() = DISPATCH_LEVEL;
+    if (ThreadIrql() > DISPATCH_LEVEL) Violation("report delivered above DISPATCH_LEVEL");
     CompleteNow(irp, static_cast<NTSTATUS>(status), status ? USBD_STATUS_DEV_NOT_RESPONDING : USBD_STATUS_SUCCESS);
-    ThreadIrql() = old;
 }
 
 }  // namespace detail
