@@ -222,3 +222,41 @@ TEST(Finders, LowestIndexBelowTheCappedCount) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- current records
+
+#include <settings/stores.h>
+
+#include <cstring>
+
+TEST(CurrentRecords, FindersAndTheViewCapTheStoredCounts) {
+    std::memset(&g_CurUiInfo, 0, sizeof(g_CurUiInfo));
+    std::memset(&g_CurDeviceData, 0, sizeof(g_CurDeviceData));
+    g_CurUiInfo.DeviceId = 0x9070;
+    g_CurUiInfo.MouseButtonCount = 1000;  // stored bytes are outside input
+    g_CurUiInfo.KeyCount = 1000;
+    for (int i = 0; i < 15; ++i) g_CurUiInfo.MouseButtons[i].ButtonType = static_cast<uint8_t>(i + 1);
+    for (int i = 0; i < 20; ++i) g_CurUiInfo.Keys[i].ButtonType = static_cast<uint8_t>(i + 100);
+    g_CurDeviceData.MouseButtons[3].Function = 77;
+    g_CurDeviceData.Keys[19].Function = 55;
+    EXPECT_EQ(FindMouseButtonByType(1), 0);
+    EXPECT_EQ(FindMouseButtonByType(15), 14);
+    EXPECT_EQ(FindMouseButtonByType(16), -1);
+    EXPECT_EQ(FindKeyButtonByType(119), 19);
+    EXPECT_EQ(FindKeyButtonByType(120), -1);
+    QxModelView v = CurrentModelView();
+    EXPECT_EQ(v.deviceId, 0x9070u);
+    EXPECT_EQ(v.mouseCount, 15u);
+    EXPECT_EQ(v.keyCount, 20u);
+    EXPECT_EQ(v.mouse[3].type, 4);
+    EXPECT_EQ(v.mouse[3].function, 77);
+    EXPECT_EQ(v.keys[19].type, 119);
+    EXPECT_EQ(v.keys[19].function, 55);
+
+    g_CurUiInfo.MouseButtonCount = 2;
+    g_CurUiInfo.KeyCount = 0;
+    EXPECT_EQ(FindMouseButtonByType(3), -1);
+    EXPECT_EQ(FindKeyButtonByType(100), -1);
+    std::memset(&g_CurUiInfo, 0, sizeof(g_CurUiInfo));
+    std::memset(&g_CurDeviceData, 0, sizeof(g_CurDeviceData));
+}
