@@ -147,10 +147,7 @@ static QX_PAGED NTSTATUS QxRemoveDevice(PDEVICE_EXTENSION ext, PIRP irp) {
     // From here on the device takes no new request; the transfer codes see
     // it as being removed while it stays remembered.
     QxDecrementIo(ext);
-    KIRQL irql;
-    KeAcquireSpinLock(&gEventQueueLock, &irql);
-    ext->Removed = TRUE;
-    KeReleaseSpinLock(&gEventQueueLock, irql);
+    QxMarkRemoved(ext);
 
     IoSkipCurrentIrpStackLocation(irp);
     NTSTATUS status = IoCallDriver(ext->NextLowerDriver, irp);
@@ -160,9 +157,7 @@ static QX_PAGED NTSTATUS QxRemoveDevice(PDEVICE_EXTENSION ext, PIRP irp) {
         KeWaitForSingleObject(&ext->RemoveEvent, Executive, KernelMode, FALSE, NULL);
     }
 
-    KeAcquireSpinLock(&gEventQueueLock, &irql);
-    if (gActiveFilterDevice == ext->Self) gActiveFilterDevice = NULL;
-    KeReleaseSpinLock(&gEventQueueLock, irql);
+    QxForgetActiveFilter(ext);
 
     IoDetachDevice(ext->NextLowerDriver);
     IoDeleteDevice(ext->Self);

@@ -58,6 +58,10 @@ VOID QxFilterReport(PDEVICE_EXTENSION ext, PUCHAR report, ULONG length);
 BOOLEAN QueueUserEvent(ULONG word);
 // Takes the next word out; FALSE when none is waiting. Takes the lock.
 BOOLEAN DequeueUserEvent(PULONG word);
+// Under the lock: marks a filter device removed; forgets it as the device
+// below which the transfer codes go.
+VOID QxMarkRemoved(PDEVICE_EXTENSION ext);
+VOID QxForgetActiveFilter(PDEVICE_EXTENSION ext);
 // Drops the semaphores that a closing file object set and clears their masks.
 VOID QxReleaseSemaphoresOf(PFILE_OBJECT fileObject);
 // Drops both semaphore references (unload).

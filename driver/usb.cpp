@@ -285,6 +285,21 @@ extern "C" NTSTATUS DispatchInternalDeviceControl(PDEVICE_OBJECT device, PIRP ir
     return IoCallDriver(ext->NextLowerDriver, irp);
 }
 
+// Resident: pageable code never holds the spin lock.
+extern "C" VOID QxMarkRemoved(PDEVICE_EXTENSION ext) {
+    KIRQL irql;
+    KeAcquireSpinLock(&gEventQueueLock, &irql);
+    ext->Removed = TRUE;
+    KeReleaseSpinLock(&gEventQueueLock, irql);
+}
+
+extern "C" VOID QxForgetActiveFilter(PDEVICE_EXTENSION ext) {
+    KIRQL irql;
+    KeAcquireSpinLock(&gEventQueueLock, &irql);
+    if (gActiveFilterDevice == ext->Self) gActiveFilterDevice = NULL;
+    KeReleaseSpinLock(&gEventQueueLock, irql);
+}
+
 // ---------------------------------------------------------------- control transfers
 
 extern "C" NTSTATUS SubmitUrbCompletion(PDEVICE_OBJECT, PIRP, PVOID context) {
