@@ -101,7 +101,12 @@ int main(int argc, char** argv) {
     t.dlg.style = WS_POPUP;
     t.dlg.cx = 10;
     t.dlg.cy = 10;
-    if (!dlg.CreateIndirect(&t.dlg)) {
+    // A message-only window: it needs no display, and nothing is shown.
+    CWnd messageParent;
+    messageParent.m_hWnd = HWND_MESSAGE;
+    BOOL created = dlg.CreateIndirect(&t.dlg, &messageParent);
+    messageParent.m_hWnd = nullptr;
+    if (!created) {
         std::printf("bench_devlink: the main window could not be created\n");
         return 1;
     }
