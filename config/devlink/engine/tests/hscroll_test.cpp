@@ -310,3 +310,66 @@ TEST_F(IeScrollTest, NoDocumentNoScroll) {
 }
 
 }  // namespace
+
+namespace {
+
+// The search itself, over hidden windows (the search does not look at
+// visibility): the special classes along the way.
+class ScrollBarSearch : public EngineTest {
+protected:
+    HWND Frame() { return windows.Create(L"QxFrame", WS_POPUP, 100, 100, 400, 300); }
+    HWND Child(const wchar_t* cls, HWND parent, int x, int y, int w, int h, DWORD style = 0) {
+        return windows.Create(cls, WS_CHILD | WS_VISIBLE | style, x, y, w, h, parent);
+    }
+    HWND Bar(HWND parent, int x, int y, int w, int h, DWORD style = SBS_HORZ) {
+        return windows.CreateBuiltin(L"ScrollBar", WS_CHILD | WS_VISIBLE | style, x, y, w, h, parent);
+    }
+    CFindScrollBar search{POINT{150, 150}};  // inside every target below
+};
+
+TEST_F(ScrollBarSearch, ExplorerViewLooksIntoItsSecondChild) {
+    HWND frame = Frame();
+    HWND view = Child(L"DirectUIHWND", frame, 0, 0, 400, 300);
+    Child(L"QxPlain", view, 300, 0, 100, 20);
+    HWND second = Child(L"QxPlain", view, 300, 20, 100, 20);
+    HWND bar = Bar(second, 0, 0, 100, 17);
+    EXPECT_EQ(search.FindScrollBarNearCursor(view), bar);
+}
+
+TEST_F(ScrollBarSearch, AcrobatWrapperHandsOutItsHorizontalBar) {
+    for (DWORD style : {static_cast<DWORD>(SBS_HORZ), static_cast<DWORD>(SBS_VERT)}) {
+        HWND frame = Frame();
+        HWND page = Child(L"AVL_AVView", frame, 0, 0, 400, 250);
+        HWND wrapper = Child(L"AVL_AVScrollBar", frame, 0, 250, 400, 20);
+        HWND bar = Bar(wrapper, 0, 0, 400, 17, style);
+        EXPECT_EQ(search.FindScrollBarNearCursor(page), style == SBS_HORZ ? bar : nullptr) << style;
+        windows.DestroyAll();
+    }
+}
+
+TEST_F(ScrollBarSearch, OlderMfcPaneBeforeTheTarget) {
+    for (const wchar_t* cls : {L"AfxWnd70", L"AfxWnd42"}) {
+        HWND frame = Frame();
+        HWND pane = Child(cls, frame, 0, 250, 400, 20);
+        HWND bar = Bar(pane, 0, 0, 400, 17);
+        HWND target = Child(L"OGrid", frame, 0, 0, 400, 250);
+        EXPECT_EQ(search.FindScrollBarNearCursor(target), bar) << qxtest::Narrow(cls);
+        windows.DestroyAll();
+    }
+}
+
+TEST_F(ScrollBarSearch, FirefoxContentStandsForItsParent) {
+    HWND frame = Frame();
+    HWND content = Child(L"MozillaWindowClass", frame, 0, 0, 400, 300);
+    EXPECT_EQ(search.FindScrollBarNearCursor(content), frame);
+}
+
+TEST_F(ScrollBarSearch, ChildUnderTheCursorIsTheTarget) {
+    HWND frame = Frame();
+    HWND inner = Child(L"QxPlain", frame, 0, 0, 200, 200, WS_HSCROLL);
+    Child(L"QxPlain", frame, 200, 0, 200, 200, WS_HSCROLL);
+    // The cursor at (150, 150) lies in the first child: it qualifies itself.
+    EXPECT_EQ(search.FindScrollBarNearCursor(frame), inner);
+}
+
+}  // namespace
