@@ -1,0 +1,233 @@
+// Modal dialogs driven from inside their own loop by a thread timer, and a
+// modeless child dialog.
+#include "classlib/classlib.h"
+
+#include <gtest/gtest.h>
+#include <qxtest/qxtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "test_resources.h"
+
+namespace {
+
+std::vector<std::string> g_log;
+
+// Runs the steps one per timer tick, from inside whatever loop is running.
+class TimerScript {
+public:
+    explicit TimerScript(std::vector<std::function<void()>> steps) : steps_(std::move(steps)) {
+        s_current = this;
+        id_ = ::SetTimer(nullptr, 0, 30, &TimerScript::Tick);
+    }
+    ~TimerScript() {
+        ::KillTimer(nullptr, id_);
+        s_current = nullptr;
+    }
+    bool Done() const { return next_ >= steps_.size(); }
+
+private:
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+        TimerScript* s = s_current;
+        if (s == nullptr || s->busy_ || s->Done()) return;
+        s->busy_ = true;
+        s->steps_[s->next_++]();
+        s->busy_ = false;
+    }
+    static TimerScript* s_current;
+    std::vector<std::function<void()>> steps_;
+    size_t next_ = 0;
+    bool busy_ = false;
+    UINT_PTR id_ = 0;
+};
+TimerScript* TimerScript::s_current = nullptr;
+
+class CLoggingEdit : public CEdit {
+public:
+    BOOL PreTranslateMessage(MSG* pMsg) override {
+        if (pMsg->message == WM_KEYDOWN) g_log.push_back("edit");
+        return CEdit::PreTranslateMessage(pMsg);
+    }
+};
+
+class CPlainDlg : public CDialog {
+public:
+    CPlainDlg(CWnd* pParent) : CDialog(IDD_PLAIN, pParent) {}
+    CLoggingEdit m_edit;
+    bool m_bInit = false;
+    int m_nDestroyCalls = 0;
+    HWND m_hWndAtDestroy = nullptr;
+
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        m_bInit = true;
+        return TRUE;
+    }
+    BOOL PreTranslateMessage(MSG* pMsg) override {
+        if (pMsg->message == WM_KEYDOWN) g_log.push_back("dialog");
+        return CDialog::PreTranslateMessage(pMsg);
+    }
+    BOOL DestroyWindow() override {
+        ++m_nDestroyCalls;
+        m_hWndAtDestroy = m_hWnd;
+        return CDialog::DestroyWindow();
+    }
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override { DDX_Control(pDX, IDC_EDIT, m_edit); }
+};
+
+class DialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QX_REQUIRE_DISPLAY();
+        g_log.clear();
+        ASSERT_TRUE(owner.CreateEx(0, AfxRegisterWndClass(0), L"owner", WS_POPUP, 10, 10, 100, 100,
+                                   nullptr, nullptr));
+    }
+    void TearDown() override {
+        if (owner.m_hWnd) owner.DestroyWindow();
+        qxtest::Pump(20);
+    }
+    CWnd owner;
+};
+
+TEST_F(DialogTest, ModalLoopWalksPreTranslateAndDisablesTheOwner) {
+    CPlainDlg dlg(&owner);
+    BOOL ownerEnabledInside = TRUE;
+    BOOL visibleInside = FALSE;
+    TimerScript script({
+        [&] {
+            ownerEnabledInside = owner.IsWindowEnabled();
+            visibleInside = dlg.IsWindowVisible();
+            dlg.m_edit.PostMessage(WM_KEYDOWN, 'A', 0);
+        },
+        [&] { dlg.PostMessage(WM_COMMAND, IDOK, 0); },
+    });
+    INT_PTR r = dlg.DoModal();
+    EXPECT_EQ(IDOK, r);
+    EXPECT_TRUE(dlg.m_bInit);
+    EXPECT_FALSE(ownerEnabledInside);
+    EXPECT_TRUE(visibleInside);
+    EXPECT_TRUE(owner.IsWindowEnabled());
+    // From the message's window up through its parents.
+    EXPECT_EQ((std::vector<std::string>{"edit", "dialog"}), g_log);
+    // The virtual DestroyWindow ends the dialog, with its window still there.
+    EXPECT_EQ(1, dlg.m_nDestroyCalls);
+    EXPECT_NE(nullptr, dlg.m_hWndAtDestroy);
+    EXPECT_EQ(nullptr, dlg.m_hWnd);
+    EXPECT_EQ(nullptr, dlg.m_edit.m_hWnd);  // the control went with it
+}
+
+TEST_F(DialogTest, ResultsTable) {
+    struct Case {
+        const char* what;
+        std::function<void(CPlainDlg&)> end;
+        INT_PTR expect;
+    } cases[] = {
+        {"ok command", [](CPlainDlg& d) { d.PostMessage(WM_COMMAND, IDOK, 0); }, IDOK},
+        {"cancel command", [](CPlainDlg& d) { d.PostMessage(WM_COMMAND, IDCANCEL, 0); }, IDCANCEL},
+        {"close", [](CPlainDlg& d) { d.PostMessage(WM_CLOSE); }, IDCANCEL},
+        {"escape key", [](CPlainDlg& d) { d.m_edit.PostMessage(WM_KEYDOWN, VK_ESCAPE, 0); }, IDCANCEL},
+        {"end dialog", [](CPlainDlg& d) { d.EndDialog(42); }, 42},
+    };
+    for (auto& c : cases) {
+        CPlainDlg dlg(&owner);
+        TimerScript script({[&] { c.end(dlg); }});
+        EXPECT_EQ(c.expect, dlg.DoModal()) << c.what;
+        EXPECT_TRUE(owner.IsWindowEnabled()) << c.what;
+    }
+}
+
+// Keeps itself hidden until its code allows showing.
+class CHiddenDlg : public CDialog {
+public:
+    CHiddenDlg() : CDialog(IDD_HIDDEN) {}
+    bool m_bShowAllowed = false;
+
+protected:
+    afx_msg void OnWindowPosChanging(WINDOWPOS* pos) {
+        if (!m_bShowAllowed) pos->flags &= ~SWP_SHOWWINDOW;
+        CDialog::OnWindowPosChanging(pos);
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CHiddenDlg, CDialog)
+    ON_WM_WINDOWPOSCHANGING()
+END_MESSAGE_MAP()
+
+TEST_F(DialogTest, HiddenStartStaysHiddenUntilShown) {
+    CHiddenDlg dlg;
+    bool hiddenAtFirst = false, hiddenLater = false, shown = false;
+    TimerScript script({
+        [&] { hiddenAtFirst = !dlg.IsWindowVisible(); },
+        [&] { hiddenLater = !dlg.IsWindowVisible(); },
+        [&] {
+            dlg.m_bShowAllowed = true;
+            dlg.ShowWindow(SW_SHOW);
+            shown = dlg.IsWindowVisible() != FALSE;
+            dlg.EndDialog(IDOK);
+        },
+    });
+    EXPECT_EQ(IDOK, dlg.DoModal());
+    EXPECT_TRUE(hiddenAtFirst);
+    EXPECT_TRUE(hiddenLater);
+    EXPECT_TRUE(shown);
+}
+
+TEST_F(DialogTest, OwnerIsTheMainWindowWhenNoParentIsGiven) {
+    CWinApp app(L"Dialogs");
+    app.m_pMainWnd = &owner;
+    CPlainDlg dlg(nullptr);
+    HWND ownerInside = nullptr;
+    TimerScript script({[&] {
+        ownerInside = ::GetWindow(dlg, GW_OWNER);
+        dlg.EndDialog(IDCANCEL);
+    }});
+    EXPECT_EQ(IDCANCEL, dlg.DoModal());
+    EXPECT_EQ(owner.m_hWnd, ownerInside);
+    app.m_pMainWnd = nullptr;
+}
+
+TEST_F(DialogTest, MissingTemplateFails) {
+    CDialog dlg(999, &owner);
+    EXPECT_EQ(-1, dlg.DoModal());
+    EXPECT_TRUE(owner.IsWindowEnabled());
+}
+
+TEST_F(DialogTest, ModelessChildDialog) {
+    CDialog page;
+    ASSERT_TRUE(page.Create(IDD_PAGE, &owner));
+    EXPECT_EQ(owner.m_hWnd, ::GetParent(page));
+    EXPECT_NE(nullptr, page.GetDlgItem(IDC_EDIT));
+    CString text;
+    page.SetDlgItemText(IDC_EDIT, L"typed");
+    page.GetDlgItemText(IDC_EDIT, text);
+    EXPECT_STREQ(L"typed", (LPCWSTR)text);
+    EXPECT_TRUE(page.DestroyWindow());
+    EXPECT_EQ(nullptr, page.m_hWnd);
+}
+
+TEST_F(DialogTest, DataExchangeTable) {
+    CDialog page;
+    ASSERT_TRUE(page.Create(IDD_PAGE, &owner));
+    struct { const wchar_t* text; bool ok; int value; } cases[] = {
+        {L"12", true, 12}, {L" -7 ", true, -7}, {L"", false, 0}, {L"1x", false, 0}, {L"99999999999", false, 0},
+    };
+    for (const auto& c : cases) {
+        page.SetDlgItemText(IDC_EDIT, c.text);
+        int v = 0;
+        CDataExchange dx(&page, TRUE);
+        DDX_Text(&dx, IDC_EDIT, v);
+        EXPECT_EQ(c.ok, !dx.m_bFail) << qxtest::Narrow(c.text);
+        if (c.ok) {
+            EXPECT_EQ(c.value, v);
+        }
+    }
+    page.DestroyWindow();
+}
+
+}  // namespace
