@@ -109,3 +109,10 @@ TEST(ApplicationObject, SearchThroughTheRealPerilinkWithADeclaredReceiver) {
     g_pfnGetInputReport = nullptr;
     FreeLibrary(perilink);
 }
+
+TEST(ApplicationObject, MessageMapTakesTheHelpCommandOnly) {
+    LRESULT result = 0;
+    EXPECT_TRUE(theApp.OnCmdMsg(ID_HELP, 0, ID_HELP, 0, &result));
+    EXPECT_FALSE(theApp.OnCmdMsg(0xE140, 0, 0xE140, 0, &result));
+    EXPECT_FALSE(theApp.OnCmdMsg(1, 0, 1, 0, &result));
+}

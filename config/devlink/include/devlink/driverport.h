@@ -18,6 +18,7 @@ public:
 
 // The port in use (never null).
 CDriverPort& DriverPort();
-// Puts a port in place (null: the system's own); returns the previous one.
+// Puts a port in place (null: the system's own); returns the previous one
+// (null when it was the system's own).
 // Only while no event thread runs.
 CDriverPort* SetDriverPort(CDriverPort* port);
