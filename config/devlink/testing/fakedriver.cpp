@@ -29,6 +29,8 @@ CFakeDriver::CFakeDriver() {
     std::string error;
     for (const qxgolden::Vector& v : qxgolden::Parse(kQxGoldenIoctlText, &error))
         statusErrors_[v.status] = v.win32error;
+    // The empty-ring status has no vector; the system maps it so.
+    statusErrors_.emplace(QX_STATUS_NO_MORE_ENTRIES, static_cast<DWORD>(ERROR_NO_MORE_ITEMS));
 }
 
 CFakeDriver::~CFakeDriver() {
@@ -94,7 +96,10 @@ uint32_t CFakeDriver::Serve(DWORD code, const void* in, DWORD inLen, void* out, 
         return QX_STATUS_SUCCESS;
     case IOCTL_GET_EVENTDATA: {
         if (!need(out, outLen, QX_EVENTWORD_BYTES)) return QX_STATUS_NO_MEMORY;
+        // As the driver: an empty ring hands out nothing.
+        if (ringCount_ == 0) return QX_STATUS_NO_MORE_ENTRIES;
         readIndex_ = (readIndex_ + 1) % 80;
+        --ringCount_;
         DWORD word = ring_[readIndex_];
         std::memcpy(out, &word, sizeof(word));
         *information = 4;
@@ -176,11 +181,16 @@ void CFakeDriver::FailCode(DWORD code, uint32_t status, unsigned afterSuccesses)
 bool CFakeDriver::Inject(const DWORD* words, size_t count) {
     std::lock_guard<std::mutex> g(lock_);
     if (!userEvent_) return false;
-    for (size_t i = 0; i < count; ++i) {
+    // As the driver: a full ring takes no more words, and only the words
+    // taken are signalled.
+    LONG queued = 0;
+    for (size_t i = 0; i < count && ringCount_ < 80; ++i, ++queued) {
         writeIndex_ = (writeIndex_ + 1) % 80;
         ring_[writeIndex_] = words[i];
+        ++ringCount_;
     }
-    return count == 0 || ReleaseSemaphore(userEvent_, static_cast<LONG>(count), nullptr) != FALSE;
+    if (queued > 0 && !ReleaseSemaphore(userEvent_, queued, nullptr)) return false;
+    return static_cast<size_t>(queued) == count;
 }
 
 DWORD CFakeDriver::MsFilter() const { std::lock_guard<std::mutex> g(lock_); return msFilter_; }

@@ -1,7 +1,8 @@
 // A fake filter driver behind the driver port, for tests and benchmarks. It
 // serves the eight codes the program sends with the lengths, statuses and
 // error codes of the golden request vectors (common/golden_ioctl.txt), keeps
-// the driver's 80-word event ring and holds a real reference (a duplicate)
+// the driver's 80-word event ring (full: no more words; empty: nothing to
+// fetch) and holds a real reference (a duplicate)
 // of the program's semaphore, which it releases once per injected word.
 #pragma once
 
@@ -42,8 +43,9 @@ public:
     // Makes the requests of one code fail with an NT status (0: succeed
     // again), after letting the given number of them succeed first.
     void FailCode(DWORD code, uint32_t status, unsigned afterSuccesses = 0);
-    // Queues words and releases the held semaphore by their number; false
-    // (nothing queued) while no semaphore is held.
+    // Queues words and releases the held semaphore by the number queued; a
+    // full ring (80 words) takes no more, as the driver's. False when not
+    // every word was queued (none while no semaphore is held).
     bool Inject(const DWORD* words, size_t count);
     bool Inject(DWORD word) { return Inject(&word, 1); }
 
@@ -90,6 +92,6 @@ private:
     DWORD msFilter_ = 0, kbFilter_ = 0, debug_ = 0;
     DWORD table_[QX_FILTERKEY_COUNT] = {};
     DWORD ring_[80] = {};
-    unsigned writeIndex_ = 0, readIndex_ = 0;
+    unsigned writeIndex_ = 0, readIndex_ = 0, ringCount_ = 0;
     std::vector<Request> requests_;
 };

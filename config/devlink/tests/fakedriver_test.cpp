@@ -95,3 +95,27 @@ TEST(FakeDriver, RequestsOnAClosedHandleFail) {
     ASSERT_EQ(fake.Requests().size(), 1u);
     EXPECT_TRUE(fake.Requests()[0].afterClose);
 }
+
+TEST(FakeDriver, FullRingTakesNoMoreAndEmptyRingHandsOutNothing) {
+    CFakeDriver fake;
+    HANDLE h = fake.Open(QX_USER_DEVICE_PATH, 0, 0, OPEN_EXISTING, 0);
+    HANDLE sem = CreateSemaphoreW(nullptr, 0, 8000, nullptr);
+    DWORD value = static_cast<DWORD>(reinterpret_cast<UINT_PTR>(sem)), returned = 0;
+    ASSERT_TRUE(fake.Control(h, IOCTL_SET_USEREVENT, &value, 4, nullptr, 0, &returned));
+    std::vector<DWORD> words(85);
+    for (DWORD i = 0; i < 85; ++i) words[i] = i + 1;
+    EXPECT_FALSE(fake.Inject(words.data(), words.size()));  // five did not fit
+    LONG units = 0;
+    while (WaitForSingleObject(sem, 0) == WAIT_OBJECT_0) ++units;
+    EXPECT_EQ(units, 80);
+    for (DWORD i = 0; i < 80; ++i) {
+        DWORD word = 0;
+        ASSERT_TRUE(fake.Control(h, IOCTL_GET_EVENTDATA, &word, 4, &word, 4, &returned));
+        EXPECT_EQ(word, i + 1);
+    }
+    DWORD word = 0xABCD;
+    EXPECT_FALSE(fake.Control(h, IOCTL_GET_EVENTDATA, &word, 4, &word, 4, &returned));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_MORE_ITEMS));
+    EXPECT_EQ(returned, 0u);
+    CloseHandle(sem);
+}
