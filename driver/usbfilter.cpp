@@ -73,10 +73,21 @@ extern "C" NTSTATUS QxForwardCounted(PDEVICE_EXTENSION ext, PIRP irp) {
 
 // ---------------------------------------------------------------- entry
 
+// The two well-known SIDs, built in place (S-1-5-18 and S-1-5-32-544).
+struct QX_SID2 {
+    UCHAR Revision;
+    UCHAR SubAuthorityCount;
+    SID_IDENTIFIER_AUTHORITY IdentifierAuthority;
+    ULONG SubAuthority[2];
+};
+static const QX_SID2 kLocalSystemSid = {SID_REVISION, 1, {SECURITY_NT_AUTHORITY}, {SECURITY_LOCAL_SYSTEM_RID, 0}};
+static const QX_SID2 kAdministratorsSid = {
+    SID_REVISION, 2, {SECURITY_NT_AUTHORITY}, {SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS}};
+
 // Only SYSTEM and the Administrators group may open the control device.
 static QX_INIT NTSTATUS QxSecureControlDevice(PDEVICE_OBJECT device) {
-    PSID system = SeExports->SeLocalSystemSid;
-    PSID admins = SeExports->SeAliasAdminsSid;
+    PSID system = const_cast<QX_SID2*>(&kLocalSystemSid);
+    PSID admins = const_cast<QX_SID2*>(&kAdministratorsSid);
     ULONG aclLength = sizeof(ACL) + 2 * (sizeof(ACCESS_ALLOWED_ACE) - sizeof(ULONG)) +
                       RtlLengthSid(system) + RtlLengthSid(admins);
     PACL acl = static_cast<PACL>(ExAllocatePoolWithTag(PagedPool, aclLength, QX_POOL_TAG));
