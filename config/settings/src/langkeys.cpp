@@ -38,8 +38,6 @@ const WCHAR* const g_LanguageKeys[LANGUAGE_KEY_COUNT] = {
     L"tc_auto_sel", L"tc_auto_brower",
 };
 
-CLanguageTexts g_LanguageTexts;
-
 namespace {
 const CString& EmptyText() {
     static const CString empty;

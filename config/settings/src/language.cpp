@@ -1,8 +1,6 @@
 #include <settings/language.h>
 #include <settings/languagedoc.h>
 
-CXmlDoc g_LanguageXml;
-
 void LoadLanguageTexts(const WCHAR* path) {
     g_LanguageTexts.Clear();
     // Whatever the parser could index is used, well formed or not.

@@ -1,4 +1,5 @@
 #include <settings/regstore.h>
+#include <settings/devicelist.h>
 #include <settings/stores.h>
 
 #include <wchar.h>
@@ -117,9 +118,9 @@ void SetWheelScrollLinesKey(HKEY root, const WCHAR* path) {
 }
 
 bool FormatModelKeyPath(const WCHAR* modelName, WCHAR* buf, size_t chars) {
-    if (!modelName || !modelName[0] || wcscmp(modelName, L".") == 0 || wcscmp(modelName, L"..") == 0 ||
-        wcschr(modelName, L'\\'))
-        return false;
+    // The same names the layout reader accepts: the name also names the
+    // model's picture folder.
+    if (!IsUsableModelName(modelName)) return false;
     return JoinKeyPath(modelName, buf, chars);
 }
 

@@ -1,7 +1,14 @@
 #include <settings/stores.h>
+#include <settings/language.h>
+#include <settings/languagedoc.h>
 
-// Constructed in this order and destroyed in the reverse one.
+// The process-wide stores, the language document and the text table live in
+// this one file so that they are constructed in this order and destroyed in
+// the reverse one at exit: the assignment records, the layouts, the text
+// table, the macro list and last the language document.
+CXmlDoc g_LanguageXml;
 CList<tagMACROINFO, tagMACROINFO&> g_MacroList(10);
+CLanguageTexts g_LanguageTexts;
 CArray<tagTEVRA24G_UI_INFORMATION, tagTEVRA24G_UI_INFORMATION> g_DeviceUiArray;
 CArray<tagTEVRA24G_DATA_, tagTEVRA24G_DATA_> g_DeviceDataArray;
 tagTEVRA24G_UI_INFORMATION g_CurUiInfo;

@@ -53,9 +53,15 @@ TEST_F(SampleDataTest, EveryModelIsUsable) {
     std::set<uint32_t> ids;
     std::set<std::wstring> names;
     std::set<uint32_t> types;
+    const std::wstring list = dir + L"QXType.ini";
     for (INT_PTR i = 0; i < g_DeviceUiArray.GetSize(); ++i) {
         const tagTEVRA24G_UI_INFORMATION& l = g_DeviceUiArray[i];
         SCOPED_TRACE(qxtest::Narrow(l.Name));
+        // The pictures are looked up by the layout's name: it must be the folder's.
+        WCHAR folder[MAX_PATH] = {};
+        GetPrivateProfileStringW(L"DEVICE_NAME", (L"Name" + std::to_wstring(i)).c_str(), L"", folder, MAX_PATH,
+                                 list.c_str());
+        EXPECT_EQ(std::wstring(folder), std::wstring(l.Name));
         EXPECT_TRUE(IsUsableModelId(l.DeviceId));
         EXPECT_TRUE(ids.insert(l.DeviceId).second) << "model ids are unique";
         EXPECT_TRUE(names.insert(l.Name).second) << "model names are unique (they key the settings)";
@@ -89,17 +95,22 @@ TEST_F(SampleDataTest, EveryModelIsUsable) {
     EXPECT_EQ(1u, types.count(DEVICE_TYPE_MOUSE));
     EXPECT_EQ(1u, types.count(DEVICE_TYPE_KEYBOARD));
 
-    // The mouse has three buttons, a wheel and a tilt wheel; one keyboard has 20 keys.
-    bool mouseWithTilt = false, twentyKeys = false;
+    // The mouse has three buttons, a wheel and a tilt wheel; one keyboard has
+    // 20 keys; one more model is a combined one or a 12-key keyboard.
+    bool mouseWithTilt = false, twentyKeys = false, combinedOrTwelve = false;
     for (INT_PTR i = 0; i < g_DeviceUiArray.GetSize(); ++i) {
         const tagTEVRA24G_UI_INFORMATION& l = g_DeviceUiArray[i];
         std::set<int> m;
         for (uint32_t j = 0; j < l.MouseButtonCount; ++j) m.insert(l.MouseButtons[j].ButtonType);
         if (l.DeviceType == DEVICE_TYPE_MOUSE && m == std::set<int>{1, 2, 3, 9, 10, 16, 17}) mouseWithTilt = true;
         if (l.DeviceType == DEVICE_TYPE_KEYBOARD && l.KeyCount == 20) twentyKeys = true;
+        if ((l.DeviceType == DEVICE_TYPE_COMBINED && l.MouseButtonCount >= 3 && l.KeyCount > 0) ||
+            (l.DeviceType == DEVICE_TYPE_KEYBOARD && l.KeyCount == 12))
+            combinedOrTwelve = true;
     }
     EXPECT_TRUE(mouseWithTilt);
     EXPECT_TRUE(twentyKeys);
+    EXPECT_TRUE(combinedOrTwelve);
 
     // The settings load for every model, and every default shows a caption.
     LoadAllDeviceSettings();
@@ -123,11 +134,13 @@ TEST_F(SampleDataTest, IdFileHoldsTwoReceivers) {
     memcpy(&count, bytes.data(), 4);
     EXPECT_EQ(2u, count);
     ASSERT_EQ(4u + 4u * count, bytes.size());
+    std::set<uint32_t> ids;
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t id = 0;
         memcpy(&id, bytes.data() + 4 + 4 * i, 4);
         EXPECT_NE(0u, id >> 16) << "vendor id";
         EXPECT_NE(0u, id & 0xFFFF) << "product id";
+        EXPECT_TRUE(ids.insert(id).second) << "receiver ids are distinct";
     }
 }
 

@@ -213,9 +213,49 @@ TEST_F(RegistryStoreTest, ARegistryThatCannotBeWrittenLeavesTheDefaultsInMemory)
     EXPECT_FALSE(WriteMacroSetting(g_MacroData));
 }
 
+// Cancel reads the applied record of the model back: only a usable record of
+// that very model replaces what is in memory, and nothing is written.
+TEST_F(RegistryStoreTest, ReloadTakesOnlyAUsableRecordOfTheModel) {
+    struct Case {
+        const char* name;
+        DWORD type;
+        tagTEVRA24G_DATA_ record;
+        DWORD size;  // 0xFFFFFFFF: no value at all
+        bool taken;
+    } cases[] = {
+        {"own record", REG_BINARY, StoredRecord(kId), sizeof(tagTEVRA24G_DATA_), true},
+        {"own short prefix", REG_BINARY, StoredRecord(kId), 100, true},
+        {"no value", REG_BINARY, StoredRecord(kId), 0xFFFFFFFF, false},
+        {"another model", REG_BINARY, StoredRecord(0x4321), sizeof(tagTEVRA24G_DATA_), false},
+        {"REG_NONE", REG_NONE, StoredRecord(kId), sizeof(tagTEVRA24G_DATA_), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qxtest::DeleteKeyTree(HKEY_CURRENT_USER, ModelKey(L"Model One"));
+        SeedKey(ModelKey(L"Model One"));
+        if (c.size != 0xFFFFFFFF) Seed(ModelKey(L"Model One"), L"ButtonSetting", c.type, &c.record, c.size);
+        const Stored before = Query(ModelKey(L"Model One"), L"ButtonSetting");
+
+        tagTEVRA24G_DATA_ current = Defaults(layout_);
+        current.MouseButtons[0].Function = 21;  // an applied change not yet stored
+        const tagTEVRA24G_DATA_ applied = current;
+        EXPECT_EQ(c.taken, ReloadStoredDeviceSettings(layout_, &current));
+        if (c.taken) {
+            Bytes_t want(sizeof(tagTEVRA24G_DATA_), 0);
+            memcpy(want.data(), &c.record, c.size);
+            EXPECT_EQ(want, Bytes(current));
+        } else {
+            EXPECT_EQ(Bytes(applied), Bytes(current));
+        }
+        const Stored after = Query(ModelKey(L"Model One"), L"ButtonSetting");
+        EXPECT_EQ(before.present, after.present);
+        EXPECT_EQ(before.bytes, after.bytes);
+    }
+}
+
 TEST_F(RegistryStoreTest, UnsafeModelNamesReachNoKey) {
     tagTEVRA24G_DATA_ r = Defaults(layout_);
-    for (const wchar_t* name : {L"", L".", L"..", L"a\\b", L"..\\24GMacro"}) {
+    for (const wchar_t* name : {L"", L".", L"..", L"a\\b", L"..\\24GMacro", L"a/b", L"c:x"}) {
         SCOPED_TRACE(qxtest::Narrow(name));
         EXPECT_FALSE(WriteButtonSetting(name, r));
         EXPECT_EQ(SETTINGS_READ_NO_KEY, ReadButtonSetting(name, &r));

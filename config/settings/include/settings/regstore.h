@@ -24,8 +24,8 @@ enum SETTINGS_READ_RESULT {
     SETTINGS_READ_NO_KEY,    // the key could not be opened
 };
 
-// "<base>\<name>" into buf; false when the name is not a single key name
-// (empty, "." or "..", with a backslash) or the path does not fit.
+// "<base>\<name>" into buf; false when the name is not a usable model name
+// (empty, "." or "..", with "\", "/" or ":") or the path does not fit.
 bool FormatModelKeyPath(const WCHAR* modelName, WCHAR* buf, size_t chars);
 
 // Reads the "ButtonSetting" of a model. The record is zero-filled first; a
