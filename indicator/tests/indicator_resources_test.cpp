@@ -1,0 +1,133 @@
+// The shipped GlimraApp.exe's resources: the three lock icons with their 15
+// images each, the program's icon and its manifest.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <utility>
+
+#include "lock_icons.h"
+#include "qxtest/qxtest.h"
+
+namespace {
+
+#pragma pack(push, 2)
+struct GroupIconEntry {
+    BYTE bWidth, bHeight, bColorCount, bReserved;
+    WORD wPlanes, wBitCount;
+    DWORD dwBytesInRes;
+    WORD nId;
+};
+struct GroupIconHeader {
+    WORD idReserved, idType, idCount;
+};
+#pragma pack(pop)
+
+class Resources : public ::testing::Test {
+protected:
+    void SetUp() override {
+        module_ = LoadLibraryExW((std::wstring(QX_TEST_DIST_DIR) + L"\\GlimraApp.exe").c_str(), nullptr,
+                                 LOAD_LIBRARY_AS_DATAFILE);
+        ASSERT_NE(module_, nullptr);
+    }
+    void TearDown() override {
+        if (module_) FreeLibrary(module_);
+    }
+    std::pair<const BYTE*, DWORD> Resource(LPCWSTR type, UINT id) const {
+        HRSRC r = FindResourceW(module_, MAKEINTRESOURCEW(id), type);
+        if (!r) return {nullptr, 0};
+        HGLOBAL g = LoadResource(module_, r);
+        return {static_cast<const BYTE*>(LockResource(g)), SizeofResource(module_, r)};
+    }
+    HMODULE module_ = nullptr;
+};
+
+TEST_F(Resources, EachLockIconHoldsTheFifteenImages) {
+    std::set<std::pair<int, int>> want;  // size, bits
+    for (int size : {16, 24, 32, 48})
+        for (int bits : {4, 8, 32}) want.insert({size, bits});
+    for (int size : {16, 32, 48}) want.insert({size, 1});
+    ASSERT_EQ(want.size(), 15u);
+
+    for (UINT id : {131u, 30u, 133u}) {
+        SCOPED_TRACE(id);
+        auto [data, size] = Resource(RT_GROUP_ICON, id);
+        ASSERT_NE(data, nullptr);
+        ASSERT_GE(size, sizeof(GroupIconHeader));
+        auto hdr = reinterpret_cast<const GroupIconHeader*>(data);
+        ASSERT_EQ(hdr->idType, 1);
+        ASSERT_EQ(size, sizeof(GroupIconHeader) + hdr->idCount * sizeof(GroupIconEntry));
+        auto entries = reinterpret_cast<const GroupIconEntry*>(hdr + 1);
+        std::set<std::pair<int, int>> got;
+        for (WORD n = 0; n < hdr->idCount; ++n) {
+            got.insert({entries[n].bWidth, entries[n].wBitCount});
+            EXPECT_EQ(entries[n].bWidth, entries[n].bHeight);
+            // Every image is there and is a DIB of the size it claims.
+            auto [img, imgSize] = Resource(RT_ICON, entries[n].nId);
+            ASSERT_NE(img, nullptr);
+            EXPECT_EQ(imgSize, entries[n].dwBytesInRes);
+            auto bih = reinterpret_cast<const BITMAPINFOHEADER*>(img);
+            EXPECT_EQ(bih->biWidth, entries[n].bWidth);
+            EXPECT_EQ(bih->biHeight, 2 * entries[n].bWidth);
+            EXPECT_EQ(bih->biBitCount, entries[n].wBitCount);
+        }
+        EXPECT_EQ(got, want);
+    }
+}
+
+TEST_F(Resources, IconsLoadAtEveryStandardSize) {
+    for (UINT id : {131u, 30u, 133u}) {
+        for (int size : {16, 24, 32, 48}) {
+            HICON icon = static_cast<HICON>(LoadImageW(module_, MAKEINTRESOURCEW(id), IMAGE_ICON, size, size, 0));
+            ASSERT_NE(icon, nullptr) << id << " at " << size;
+            ICONINFO info{};
+            ASSERT_TRUE(GetIconInfo(icon, &info));
+            BITMAP bm{};
+            GetObjectW(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof bm, &bm);
+            EXPECT_EQ(bm.bmWidth, size);
+            if (info.hbmColor) DeleteObject(info.hbmColor);
+            if (info.hbmMask) DeleteObject(info.hbmMask);
+            DestroyIcon(icon);
+        }
+    }
+}
+
+TEST_F(Resources, LockIconsAreSharedSmallIcons) {
+    for (UINT id : {131u, 30u, 133u}) {
+        SCOPED_TRACE(id);
+        // From the running module, as the program loads them.
+        HINSTANCE self = GetModuleHandleW(nullptr);
+        HICON icon = LoadLockIcon(self, id);
+        ASSERT_NE(icon, nullptr);
+        // Following the keys loads the icon again on every change: always
+        // the same handle, nothing new allocated.
+        for (int n = 0; n < 50; ++n) ASSERT_EQ(LoadLockIcon(self, id), icon);
+        ICONINFO info{};
+        ASSERT_TRUE(GetIconInfo(icon, &info));
+        BITMAP bm{};
+        GetObjectW(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof bm, &bm);
+        EXPECT_EQ(bm.bmWidth, GetSystemMetrics(SM_CXSMICON));
+        if (info.hbmColor) DeleteObject(info.hbmColor);
+        if (info.hbmMask) DeleteObject(info.hbmMask);
+    }
+    EXPECT_NE(LoadLockIcon(GetModuleHandleW(nullptr), 131), LoadLockIcon(GetModuleHandleW(nullptr), 133));
+}
+
+BOOL CALLBACK FirstName(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR param) {
+    *reinterpret_cast<UINT*>(param) = IS_INTRESOURCE(name) ? LOWORD(reinterpret_cast<UINT_PTR>(name)) : 0;
+    return FALSE;
+}
+
+TEST_F(Resources, TheProgramIconIsTheNumLockIconAndTheManifestAsksForTheCallersRights) {
+    // Explorer shows the first icon group as the program's icon.
+    UINT first = 0;
+    EnumResourceNamesW(module_, RT_GROUP_ICON, FirstName, reinterpret_cast<LONG_PTR>(&first));
+    EXPECT_EQ(first, 30u);
+
+    auto [data, size] = Resource(RT_MANIFEST, 1);
+    ASSERT_NE(data, nullptr);
+    std::string manifest(reinterpret_cast<const char*>(data), size);
+    EXPECT_NE(manifest.find("level=\"asInvoker\""), std::string::npos);
+}
+
+}  // namespace

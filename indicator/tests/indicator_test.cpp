@@ -1,0 +1,241 @@
+// The lock-key indicator as a user runs it: the real GlimraApp.exe from
+// dist/, observed from this process through its window, the notification
+// area, the hook library's shared section and its debugger output.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "indicator_harness.h"
+#include "qxtest/qxtest.h"
+
+using namespace indtest;
+
+namespace {
+
+struct Lock {
+    BYTE vk;
+    UINT icon;
+};
+constexpr Lock kLocks[] = {{VK_CAPITAL, kCapsIcon}, {VK_NUMLOCK, kNumIcon}, {VK_SCROLL, kScrollIcon}};
+
+// Leaves the lock keys as they were found.
+class LockKeysEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        SyncLocks();
+        for (int i = 0; i < 3; ++i) saved_[i] = LockOn(kLocks[i].vk);
+    }
+    void TearDown() override {
+        for (int i = 0; i < 3; ++i) SetLock(kLocks[i].vk, saved_[i]);
+    }
+
+private:
+    bool saved_[3] = {};
+};
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new LockKeysEnvironment);
+
+std::wstring DistExe() { return DistDir() + L"\\GlimraApp.exe"; }
+std::wstring DistLib() { return DistDir() + L"\\Glimra.dll"; }
+
+class Indicator : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QX_REQUIRE_DISPLAY();
+        ASSERT_NE(GetFileAttributesW(DistExe().c_str()), INVALID_FILE_ATTRIBUTES) << "dist/GlimraApp.exe missing";
+        // Every test starts with the three locks off.
+        for (const Lock& l : kLocks) ASSERT_TRUE(SetLock(l.vk, false));
+    }
+
+    // Starts the program and waits until its hook is installed.
+    HWND Start(Process& p, SectionView& section) {
+        if (!p.started()) return nullptr;
+        HWND hwnd = p.WaitWindow();
+        if (!hwnd || !section.WaitHookFor(hwnd)) return nullptr;
+        return hwnd;
+    }
+
+    static void ExpectIcons(HWND hwnd, bool caps, bool num, bool scroll) {
+        EXPECT_EQ(WaitIcon(hwnd, kCapsIcon, caps), caps) << "Caps Lock icon";
+        EXPECT_EQ(WaitIcon(hwnd, kNumIcon, num), num) << "Num Lock icon";
+        EXPECT_EQ(WaitIcon(hwnd, kScrollIcon, scroll), scroll) << "Scroll Lock icon";
+    }
+};
+
+TEST_F(Indicator, IconsFollowTheLockKeys) {
+    SectionView section(DistLib());
+    ASSERT_TRUE(section.ok());
+    Process app(DistExe());
+    HWND hwnd = Start(app, section);
+    ASSERT_NE(hwnd, nullptr);
+    // A hidden 1 x 1 popup.
+    EXPECT_FALSE(IsWindowVisible(hwnd));
+    EXPECT_EQ(GetWindowLongW(hwnd, GWL_STYLE) & (WS_POPUP | WS_VISIBLE | WS_CAPTION), WS_POPUP);
+    EXPECT_FALSE(IconPresent(hwnd, kCapsIcon));
+    EXPECT_FALSE(IconPresent(hwnd, kNumIcon));
+    EXPECT_FALSE(IconPresent(hwnd, kScrollIcon));
+
+    // On, one after the other, then off in another order.
+    const struct {
+        BYTE vk;
+        bool caps, num, scroll;
+    } steps[] = {
+        {VK_CAPITAL, true, false, false}, {VK_NUMLOCK, true, true, false}, {VK_SCROLL, true, true, true},
+        {VK_NUMLOCK, true, false, true},  {VK_CAPITAL, false, false, true}, {VK_NUMLOCK, false, true, true},
+        {VK_SCROLL, false, true, false},  {VK_NUMLOCK, false, false, false},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(testing::Message() << "after vk 0x" << std::hex << int(s.vk));
+        TapKey(s.vk);
+        ExpectIcons(hwnd, s.caps, s.num, s.scroll);
+    }
+}
+
+TEST_F(Indicator, OtherKeysChangeNothing) {
+    SectionView section(DistLib());
+    Process app(DistExe());
+    HWND hwnd = Start(app, section);
+    ASSERT_NE(hwnd, nullptr);
+    TapKey(VK_NUMLOCK);
+    ASSERT_TRUE(WaitIcon(hwnd, kNumIcon, true));
+    // Hook messages are handled in order: once the Scroll Lock icon shows,
+    // the keys before it have been handled too.
+    for (BYTE vk : {BYTE(VK_F13), BYTE(VK_SHIFT), BYTE(VK_F14), BYTE(VK_CONTROL)}) TapKey(vk);
+    TapKey(VK_SCROLL);
+    ASSERT_TRUE(WaitIcon(hwnd, kScrollIcon, true));
+    EXPECT_TRUE(IconPresent(hwnd, kNumIcon));
+    EXPECT_FALSE(IconPresent(hwnd, kCapsIcon));
+}
+
+TEST_F(Indicator, NoopIsAnsweredWithZeroAndChangesNothing) {
+    SectionView section(DistLib());
+    Process app(DistExe());
+    HWND hwnd = Start(app, section);
+    ASSERT_NE(hwnd, nullptr);
+    TapKey(VK_CAPITAL);
+    ASSERT_TRUE(WaitIcon(hwnd, kCapsIcon, true));
+
+    for (auto [wp, lp] : {std::pair<WPARAM, LPARAM>{0, 0}, {1, 2}, {~WPARAM(0), ~LPARAM(0)}}) {
+        DWORD_PTR result = 12345;
+        ASSERT_TRUE(SendMessageTimeoutW(hwnd, WM_INDICATOR_NOOP, wp, lp, SMTO_ABORTIFHUNG, 10000, &result));
+        EXPECT_EQ(result, 0u);
+    }
+    EXPECT_TRUE(app.Running());
+    EXPECT_TRUE(IconPresent(hwnd, kCapsIcon));
+    EXPECT_FALSE(IconPresent(hwnd, kNumIcon));
+    EXPECT_FALSE(IconPresent(hwnd, kScrollIcon));
+}
+
+TEST_F(Indicator, ASecondInstanceEndsAtOnceAndLeavesTheFirstAlone) {
+    SectionView section(DistLib());
+    Process first(DistExe());
+    HWND hwnd = Start(first, section);
+    ASSERT_NE(hwnd, nullptr);
+    TapKey(VK_SCROLL);
+    ASSERT_TRUE(WaitIcon(hwnd, kScrollIcon, true));
+    const DWORD hook = section.hook();
+
+    DWORD start = GetTickCount();
+    Process second(DistExe());
+    ASSERT_TRUE(second.started());
+    EXPECT_NE(second.WaitExit(10000), static_cast<DWORD>(STILL_ACTIVE));
+    EXPECT_LT(GetTickCount() - start, 10000u);
+    // It never loaded the library: the section still shows the first's hook.
+    EXPECT_EQ(section.hook(), hook);
+    EXPECT_EQ(section.target(), static_cast<DWORD>(reinterpret_cast<UINT_PTR>(hwnd)));
+
+    EXPECT_TRUE(first.Running());
+    EXPECT_EQ(FindWindowW(nullptr, kWindowTitle), hwnd);
+    EXPECT_TRUE(IconPresent(hwnd, kScrollIcon));
+    // And the first still follows the keys.
+    TapKey(VK_SCROLL);
+    EXPECT_FALSE(WaitIcon(hwnd, kScrollIcon, false));
+}
+
+TEST_F(Indicator, CloseRequestEndsItWithEveryIconGone) {
+    DebugListener debug;
+    ASSERT_TRUE(debug.ok());
+    SectionView section(DistLib());
+    Process app(DistExe());
+    HWND hwnd = Start(app, section);
+    ASSERT_NE(hwnd, nullptr);
+    for (const Lock& l : kLocks) TapKey(l.vk);
+    ExpectIcons(hwnd, true, true, true);
+
+    DWORD_PTR result = 0;
+    ASSERT_TRUE(SendMessageTimeoutW(hwnd, WM_INDICATOR_CLOSE, 0, 0, SMTO_ABORTIFHUNG, 10000, &result));
+    EXPECT_EQ(result, 1u);
+    EXPECT_EQ(app.WaitExit(30000), 0u);
+    EXPECT_FALSE(IsWindow(hwnd));
+    for (const Lock& l : kLocks) EXPECT_FALSE(IconPresent(hwnd, l.icon)) << l.icon;
+    // The hook is gone and the section says so.
+    EXPECT_EQ(section.hook(), 0u);
+
+    std::vector<std::string> texts;
+    DWORD t0 = GetTickCount();
+    do {
+        texts = debug.From(app.pid());
+    } while (std::find(texts.begin(), texts.end(), "Glimra DestoryWindow") == texts.end() &&
+             GetTickCount() - t0 < 3000 && (Sleep(20), true));
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Glimra DestoryWindow"), texts.end());
+
+    // The mutex went with it: a new start runs.
+    Process again(DistExe());
+    SectionView section2(DistLib());
+    EXPECT_NE(Start(again, section2), nullptr);
+}
+
+// The destroy handling on its own, while the window still exists (the tray
+// drops the icons of a window that is gone by itself, so only a live window
+// shows that the program removed them).
+TEST_F(Indicator, DestroyHandlingRemovesTheIconsAndTheHook) {
+    DebugListener debug;
+    ASSERT_TRUE(debug.ok());
+    SectionView section(DistLib());
+    Process app(DistExe());
+    HWND hwnd = Start(app, section);
+    ASSERT_NE(hwnd, nullptr);
+    for (const Lock& l : kLocks) TapKey(l.vk);
+    ExpectIcons(hwnd, true, true, true);
+
+    DWORD_PTR result = 1;
+    ASSERT_TRUE(SendMessageTimeoutW(hwnd, WM_DESTROY, 0, 0, SMTO_ABORTIFHUNG, 20000, &result));
+    ASSERT_TRUE(IsWindow(hwnd));
+    for (const Lock& l : kLocks) EXPECT_FALSE(IconPresent(hwnd, l.icon)) << l.icon;
+    EXPECT_EQ(section.hook(), 0u);
+    DWORD t0 = GetTickCount();
+    std::vector<std::string> texts;
+    do {
+        texts = debug.From(app.pid());
+    } while (texts.empty() && GetTickCount() - t0 < 3000 && (Sleep(20), true));
+    EXPECT_EQ(texts, std::vector<std::string>{"Glimra DestoryWindow"});
+
+    // No hook any more: the keys change nothing.
+    TapKey(VK_CAPITAL);
+    Sleep(1000);
+    EXPECT_FALSE(IconPresent(hwnd, kCapsIcon));
+
+    ASSERT_TRUE(PostMessageW(hwnd, WM_INDICATOR_CLOSE, 0, 0));
+    EXPECT_EQ(app.WaitExit(30000), 0u);
+}
+
+TEST_F(Indicator, WithoutTheLibraryTheIconsKeepTheirStartStates) {
+    qxtest::TempDir dir;
+    const std::wstring exe = dir.file(L"GlimraApp.exe");
+    ASSERT_TRUE(CopyFileW(DistExe().c_str(), exe.c_str(), FALSE));
+    Process app(exe);
+    ASSERT_TRUE(app.started());
+    HWND hwnd = app.WaitWindow();
+    ASSERT_NE(hwnd, nullptr);
+    DWORD_PTR result = 1;
+    ASSERT_TRUE(SendMessageTimeoutW(hwnd, WM_INDICATOR_NOOP, 0, 0, SMTO_ABORTIFHUNG, 10000, &result));
+
+    for (const Lock& l : kLocks) TapKey(l.vk);
+    Sleep(1500);
+    for (const Lock& l : kLocks) EXPECT_FALSE(IconPresent(hwnd, l.icon)) << l.icon;
+    EXPECT_TRUE(app.Running());
+
+    ASSERT_TRUE(PostMessageW(hwnd, WM_INDICATOR_CLOSE, 0, 0));
+    EXPECT_EQ(app.WaitExit(30000), 0u);
+}
+
+}  // namespace
