@@ -21,6 +21,7 @@ namespace {
 LARGE_INTEGER g_freq;
 LONGLONG g_chosenAt = 0;
 LONGLONG g_hookAt = 0;
+LONGLONG g_receivedAt = 0;
 
 LONGLONG Now() {
     LARGE_INTEGER t;
@@ -34,11 +35,24 @@ void PumpUntil(const LONGLONG* stamp, DWORD timeoutMs) {
     while (*stamp == 0 && GetTickCount() - start < timeoutMs) {
         MSG msg;
         if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_DRIVER_EVENT && g_receivedAt == 0) g_receivedAt = Now();
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         } else {
             MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
         }
+    }
+}
+
+// The program's own loop: the modal dialog's GetMessage loop. A thread
+// timer guards against a word that never comes.
+void PumpLikeTheDialog(UINT_PTR guard) {
+    MSG msg;
+    while (g_chosenAt == 0 && GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        if (msg.message == WM_TIMER && msg.hwnd == nullptr && msg.wParam == guard) break;
+        if (msg.message == WM_DRIVER_EVENT && g_receivedAt == 0) g_receivedAt = Now();
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
     }
 }
 
@@ -118,13 +132,23 @@ int main(int argc, char** argv) {
     }
 
     HHOOK hook = SetWindowsHookExW(WH_KEYBOARD_LL, KeyboardHook, GetModuleHandleW(nullptr), 0);
-    std::vector<double> driver, hooked;
+    std::vector<double> driver, hooked, wake, post, handle;
     for (int i = 0; i < words + 50; ++i) {
         g_chosenAt = 0;
+        g_receivedAt = 0;
+        UINT_PTR guard = SetTimer(nullptr, 0, 2000, nullptr);
         LONGLONG t0 = Now();
         fake.Inject(EVT_TILT_LEFT);
-        PumpUntil(&g_chosenAt, 2000);
-        if (i >= 50 && g_chosenAt) driver.push_back(Micro(g_chosenAt - t0));
+        PumpLikeTheDialog(guard);
+        KillTimer(nullptr, guard);
+        if (i >= 50 && g_chosenAt) {
+            LONGLONG fetched = fake.LastFetchAt();
+            driver.push_back(Micro(g_chosenAt - t0));
+            wake.push_back(Micro(fetched - t0));
+            post.push_back(Micro(g_receivedAt - fetched));
+            handle.push_back(Micro(g_chosenAt - g_receivedAt));
+        }
+        if (i % 500 == 0) fake.ClearRequests();
 
         if (hook) {
             g_hookAt = 0;
@@ -140,9 +164,13 @@ int main(int argc, char** argv) {
     dlg.DestroyWindow();
     SetDriverPort(nullptr);
 
-    Figures d = Summarise(driver), k = Summarise(hooked);
+    Figures d = Summarise(driver), k = Summarise(hooked), w = Summarise(wake), p = Summarise(post),
+            h = Summarise(handle);
     std::printf("driver event to dispatch (semaphore release -> event thread -> PostMessage -> choice)\n");
     std::printf("  words %zu  median %.1f us  p99 %.1f us  max %.1f us\n", d.count, d.median, d.p99, d.max);
+    std::printf("    release -> fetch (event thread wakes)  median %.1f us  p99 %.1f us\n", w.median, w.p99);
+    std::printf("    fetch -> message taken (post, wake)    median %.1f us  p99 %.1f us\n", p.median, p.p99);
+    std::printf("    message -> choice (window, dispatch)   median %.1f us  p99 %.1f us\n", h.median, h.p99);
     if (hook)
         std::printf("low-level keyboard hook round trip (keybd_event -> hook procedure)\n"
                     "  keys %zu  median %.1f us  p99 %.1f us  max %.1f us\n",

@@ -130,9 +130,13 @@ uint32_t CFakeDriver::Serve(DWORD code, const void* in, DWORD inLen, void* out, 
 
 BOOL CFakeDriver::Control(HANDLE h, DWORD code, void* in, DWORD inLen, void* out, DWORD outLen,
                           DWORD* returned) {
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
     std::lock_guard<std::mutex> g(lock_);
     Request r;
     r.code = code;
+    r.at = now.QuadPart;
+    if (code == IOCTL_GET_EVENTDATA) lastFetchAt_ = now.QuadPart;
     if (in && inLen) r.input.assign(static_cast<BYTE*>(in), static_cast<BYTE*>(in) + inLen);
     r.outLen = outLen;
     r.thread = GetCurrentThreadId();
@@ -232,6 +236,8 @@ void CFakeDriver::ClearRequests() {
     std::lock_guard<std::mutex> g(lock_);
     requests_.clear();
 }
+
+LONGLONG CFakeDriver::LastFetchAt() const { std::lock_guard<std::mutex> g(lock_); return lastFetchAt_; }
 
 int CFakeDriver::OpenCount() const { std::lock_guard<std::mutex> g(lock_); return opens_; }
 int CFakeDriver::CloseCount() const { std::lock_guard<std::mutex> g(lock_); return closes_; }

@@ -27,6 +27,7 @@ public:
         DWORD thread = 0;
         DWORD word = 0;     // the word handed out by IOCTL_GET_EVENTDATA
         bool afterClose = false;
+        LONGLONG at = 0;    // QueryPerformanceCounter when the request came
     };
 
     CFakeDriver();
@@ -59,6 +60,8 @@ public:
 
     // What was asked.
     std::vector<Request> Requests() const;
+    // The time of the last IOCTL_GET_EVENTDATA (QueryPerformanceCounter).
+    LONGLONG LastFetchAt() const;
     std::vector<DWORD> Codes() const;
     size_t CountOf(DWORD code) const;
     void ClearRequests();
@@ -94,4 +97,5 @@ private:
     DWORD ring_[80] = {};
     unsigned writeIndex_ = 0, readIndex_ = 0, ringCount_ = 0;
     std::vector<Request> requests_;
+    LONGLONG lastFetchAt_ = 0;
 };
