@@ -77,7 +77,18 @@ public:
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override { DDX_Control(pDX, IDC_EDIT, m_edit); }
+    // 0x402 is also a message of the program's own; the dialog code must
+    // never send it (as DM_REPOSITION).
+    afx_msg LRESULT On0x402(WPARAM, LPARAM) {
+        g_log.push_back("0x402");
+        return 0;
+    }
+    DECLARE_MESSAGE_MAP()
 };
+
+BEGIN_MESSAGE_MAP(CPlainDlg, CDialog)
+    ON_MESSAGE(0x402, &CPlainDlg::On0x402)
+END_MESSAGE_MAP()
 
 class DialogTest : public ::testing::Test {
 protected:
