@@ -15,7 +15,7 @@ public:
     }
     void Sleep(DWORD ms) override { ::Sleep(ms); }
     DWORD TickCount() override { return ::GetTickCount(); }
-    HINSTANCE ShellExecute(HWND hwnd, LPCWSTR verb, LPCWSTR file, LPCWSTR params, LPCWSTR dir,
+    HINSTANCE Shell(HWND hwnd, LPCWSTR verb, LPCWSTR file, LPCWSTR params, LPCWSTR dir,
                            int show) override {
         return ::ShellExecuteW(hwnd, verb, file, params, dir, show);
     }

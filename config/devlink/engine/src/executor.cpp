@@ -15,7 +15,7 @@
 using namespace engine_input;
 
 void ShellOpen(LPCWSTR file) {
-    Desktop().ShellExecute(nullptr, L"open", file, nullptr, nullptr, SW_SHOWNORMAL);
+    Desktop().Shell(nullptr, L"open", file, nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 namespace {

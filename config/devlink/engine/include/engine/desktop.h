@@ -22,7 +22,7 @@ public:
     virtual void Sleep(DWORD ms) = 0;
     virtual DWORD TickCount() = 0;
     // ShellExecuteW; the result is the shell's instance value.
-    virtual HINSTANCE ShellExecute(HWND hwnd, LPCWSTR verb, LPCWSTR file, LPCWSTR params,
+    virtual HINSTANCE Shell(HWND hwnd, LPCWSTR verb, LPCWSTR file, LPCWSTR params,
                                    LPCWSTR dir, int show) = 0;
     virtual BOOL LockWorkStation() = 0;
     virtual HWND ForegroundWindow() = 0;

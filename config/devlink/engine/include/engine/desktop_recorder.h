@@ -91,7 +91,7 @@ public:
         Add(c);
     }
     DWORD TickCount() override { return now; }
-    HINSTANCE ShellExecute(HWND hwnd, LPCWSTR verb, LPCWSTR file, LPCWSTR params, LPCWSTR dir,
+    HINSTANCE Shell(HWND hwnd, LPCWSTR verb, LPCWSTR file, LPCWSTR params, LPCWSTR dir,
                            int show) override {
         DesktopCall c(DesktopCall::Shell);
         c.hwnd = hwnd;
