@@ -12,7 +12,7 @@ CUSBDriver::~CUSBDriver() {
 
 BOOL CUSBDriver::Start(HWND hMainWnd) {
     StartDriverEventThread(hMainWnd, this);
-    CreateEx(0, AfxRegisterWndClass(0), L"Tevra24gms", WS_POPUP, 1, 1, 1, 1, nullptr, nullptr);
+    if (!m_hWnd) CreateEx(0, AfxRegisterWndClass(0), L"Tevra24gms", WS_POPUP, 1, 1, 1, 1, nullptr, nullptr);
     return TRUE;
 }
 

@@ -154,6 +154,12 @@ TEST_F(MainWindowTest, WordsFromTheFakeDriverReachTheDispatcherThroughTheEventTh
     EXPECT_EQ(GetParent(hidden), nullptr);
     EXPECT_TRUE(dlg_.m_UsbDriver.IsKindOf(RUNTIME_CLASS(CUSBDriver)));
     EXPECT_STREQ(dlg_.m_UsbDriver.GetRuntimeClass()->m_lpszClassName, "CUSBDriver");
+    // Starting again keeps the one thread, semaphore and window.
+    HANDLE thread = g_hEventThread, semaphore = g_hEventSemaphore;
+    ASSERT_TRUE(dlg_.m_UsbDriver.Start(dlg_.GetSafeHwnd()));
+    EXPECT_EQ(g_hEventThread, thread);
+    EXPECT_EQ(g_hEventSemaphore, semaphore);
+    EXPECT_EQ(dlg_.m_UsbDriver.GetSafeHwnd(), hidden);
 
     ASSERT_TRUE(EnsureDriverLink());
     const DWORD words[] = {0x01, 0x00, 0x02, 0x03};
