@@ -28,6 +28,20 @@ bool Inside(const RECT& r, int w, int h) {
     return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom && r.right <= w && r.bottom <= h;
 }
 
+// No two caption boxes of one page overlap, and no caption box covers a mark:
+// a click or a hover must name one item.
+void ExpectApart(const tagBUTTON_UI_INFO* buttons, const RECT* marks, uint32_t count) {
+    for (uint32_t a = 0; a < count; ++a) {
+        for (uint32_t b = 0; b < count; ++b) {
+            RECT both;
+            if (a < b) {
+                EXPECT_FALSE(IntersectRect(&both, &buttons[a].Pos, &buttons[b].Pos)) << a << " and " << b;
+            }
+            EXPECT_FALSE(IntersectRect(&both, &buttons[a].Pos, &marks[b])) << "caption " << a << ", mark " << b;
+        }
+    }
+}
+
 class SampleDataTest : public SettingsSandbox {
 public:
     void TearDown() override {
@@ -82,6 +96,7 @@ TEST_F(SampleDataTest, EveryModelIsUsable) {
             EXPECT_TRUE(Inside(b.Pos, 621, 220)) << j;
             EXPECT_TRUE(Inside(l.MouseMarkPos[j], 621, 220)) << j;
         }
+        ExpectApart(l.MouseButtons, l.MouseMarkPos, l.MouseButtonCount);
         codes.clear();
         for (uint32_t j = 0; j < l.KeyCount; ++j) {
             const tagBUTTON_UI_INFO& b = l.Keys[j];
@@ -91,6 +106,7 @@ TEST_F(SampleDataTest, EveryModelIsUsable) {
             EXPECT_TRUE(Inside(b.Pos, 621, 220)) << j;
             EXPECT_TRUE(Inside(l.KeyMarkPos[j], 621, 220)) << j;
         }
+        ExpectApart(l.Keys, l.KeyMarkPos, l.KeyCount);
     }
     EXPECT_EQ(1u, types.count(DEVICE_TYPE_MOUSE));
     EXPECT_EQ(1u, types.count(DEVICE_TYPE_KEYBOARD));
