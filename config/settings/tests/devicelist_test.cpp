@@ -112,8 +112,10 @@ TEST_F(DeviceListTest, KeyboardBeforeMouseYieldsTheMousePartOnly) {
                     "<keyboard_button button_num=\"1\">" + Buttons(1, 110) + "</keyboard_button></device_type></skin>");
     WriteSkin(L"Mo", "<skin><device_type name=\"Mo\" value=\"3\" type=\"3\">"
                      "<mouse_button button_num=\"1\">" + Buttons(1) + "</mouse_button></device_type></skin>");
-    WriteList({L"KM", L"K", L"Mo"});
-    ASSERT_EQ(3, Load());
+    WriteSkin(L"E", "<skin><device_type name=\"E\" value=\"4\" type=\"3\"><mouse_button button_num=\"2\"/>"
+                    "<keyboard_button button_num=\"1\">" + Buttons(1, 110) + "</keyboard_button></device_type></skin>");
+    WriteList({L"KM", L"K", L"Mo", L"E"});
+    ASSERT_EQ(4, Load());
     EXPECT_EQ(2u, g_DeviceUiArray[0].MouseButtonCount);
     EXPECT_EQ(0u, g_DeviceUiArray[0].KeyCount);
     EXPECT_EQ(0, g_DeviceUiArray[0].Keys[0].ButtonType);
@@ -124,6 +126,11 @@ TEST_F(DeviceListTest, KeyboardBeforeMouseYieldsTheMousePartOnly) {
     // Only mouse_button: no keys, whatever the type says.
     EXPECT_EQ(0u, g_DeviceUiArray[2].KeyCount);
     for (const tagBUTTON_UI_INFO& k : g_DeviceUiArray[2].Keys) EXPECT_EQ(0, k.ButtonType);
+    // An empty mouse_button still counts, and the keyboard_button after it is found.
+    EXPECT_EQ(2u, g_DeviceUiArray[3].MouseButtonCount);
+    EXPECT_EQ(0, g_DeviceUiArray[3].MouseButtons[0].ButtonType);
+    EXPECT_EQ(1u, g_DeviceUiArray[3].KeyCount);
+    EXPECT_EQ(110, g_DeviceUiArray[3].Keys[0].ButtonType);
 }
 
 TEST_F(DeviceListTest, CountsComeFromButtonNumAndAreClampedToCapacity) {
