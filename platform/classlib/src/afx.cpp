@@ -74,13 +74,18 @@ namespace {
 HINSTANCE g_hResource = nullptr;
 }
 
+// The module this copy of the library is linked into: the program, or a DLL
+// that links the library itself (whose windows, classes and resources are
+// then its own).
+extern "C" IMAGE_DOS_HEADER __ImageBase;
+
 CWinApp* AfxGetApp() { return g_pApp; }
 
 CWnd* AfxGetMainWnd() { return g_pApp ? g_pApp->m_pMainWnd : nullptr; }
 
 HINSTANCE AfxGetInstanceHandle() {
     if (g_pApp && g_pApp->m_hInstance) return g_pApp->m_hInstance;
-    return GetModuleHandleW(nullptr);
+    return reinterpret_cast<HINSTANCE>(&__ImageBase);
 }
 
 HINSTANCE AfxGetResourceHandle() { return g_hResource ? g_hResource : AfxGetInstanceHandle(); }

@@ -7,6 +7,8 @@
 #include <cwchar>
 #include <new>
 
+extern "C" IMAGE_DOS_HEADER __ImageBase;
+
 namespace {
 
 struct EmptyData {
@@ -254,7 +256,8 @@ void CString::AppendFormatV(LPCWSTR pszFormat, va_list args) {
 void CString::SetResourceHandle(HINSTANCE hInst) noexcept { g_hResource = hInst; }
 
 BOOL CString::LoadString(UINT nID) {
-    HINSTANCE h = g_hResource ? g_hResource : GetModuleHandleW(nullptr);
+    // Without a resource handle: the module this code is linked into.
+    HINSTANCE h = g_hResource ? g_hResource : reinterpret_cast<HINSTANCE>(&__ImageBase);
     LPCWSTR p = nullptr;
     // With a zero buffer size LoadStringW hands out a read-only pointer to
     // the resource text (not NUL-terminated) and returns its length.

@@ -242,3 +242,17 @@ TEST_F(DialogTest, DataExchangeTable) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Resources, StringsLoadFromTheProgram) {
+    CString s;
+    EXPECT_TRUE(s.LoadString(200));
+    EXPECT_STREQ(L"Loaded text", (LPCWSTR)s);
+    CString t(MAKEINTRESOURCEW(200));
+    EXPECT_STREQ(L"Loaded text", (LPCWSTR)t);
+    EXPECT_FALSE(s.LoadString(201));
+    EXPECT_TRUE(s.IsEmpty());
+}
+
+}  // namespace

@@ -57,8 +57,9 @@ public:
     void FormatV(LPCWSTR pszFormat, va_list args);
     void AppendFormat(LPCWSTR pszFormat, ...);
     void AppendFormatV(LPCWSTR pszFormat, va_list args);
-    // Loads a string resource of the program (or of the module set with
-    // CString::SetResourceHandle); false and empty when it is missing.
+    // Loads a string resource of the module the library is linked into (or
+    // of the module set with CString::SetResourceHandle or
+    // AfxSetResourceHandle); false and empty when it is missing.
     BOOL LoadString(UINT nID);
     static void SetResourceHandle(HINSTANCE hInst) noexcept;
 
