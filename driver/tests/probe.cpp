@@ -40,6 +40,15 @@ extern "C" void QxProbeSetRemoved(void* extension, int removed) {
     static_cast<PDEVICE_EXTENSION>(extension)->Removed = removed ? TRUE : FALSE;
 }
 
+extern "C" void QxProbeHoldIo(void* extension, int hold) {
+    PDEVICE_EXTENSION ext = static_cast<PDEVICE_EXTENSION>(extension);
+    if (hold) {
+        QxIncrementIo(ext);
+    } else {
+        QxDecrementIo(ext);
+    }
+}
+
 extern "C" QxProbeState QxProbeReadState(void) {
     QxProbeState s = {};
     s.writeIndex = gEventWriteIndex;

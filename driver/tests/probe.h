@@ -37,6 +37,9 @@ QxProbeExtension QxProbeReadExtension(void* extension);
 // Marks a filter device as being removed (or no longer), as the removal
 // does before it waits for the device's requests to drain.
 void QxProbeSetRemoved(void* extension, int removed);
+// Raises (hold) or lowers the outstanding-request count, as a request
+// running inside the driver's routines does.
+void QxProbeHoldIo(void* extension, int hold);
 QxProbeState QxProbeReadState(void);
 // Swaps the report filter for a bare pass-through completion routine.
 void QxProbeUsePassThroughCompletion(void* driverObject, int passThrough);

@@ -46,15 +46,16 @@ TEST_F(Stress, TwoCompletionThreadsAFetcherAndSemaphoreChanges) {
             // One unit, one word: the fetch never finds the ring empty.
             Bytes out;
             simk::IoResult r = Ioctl(IOCTL_GET_EVENTDATA, Bytes(4), &out, 4);
-            ASSERT_EQ(r.status, QX_STATUS_SUCCESS);
-            ++fetchedHere;
+            EXPECT_EQ(r.status, QX_STATUS_SUCCESS);
+            if (r.status == QX_STATUS_SUCCESS) ++fetchedHere;
         }
-        ASSERT_EQ(Ioctl(IOCTL_CLR_USEREVENT, {}).status, QX_STATUS_SUCCESS);
+        EXPECT_EQ(Ioctl(IOCTL_CLR_USEREVENT, {}).status, QX_STATUS_SUCCESS);
         // Units left after the clear stand for words still in the ring.
         while (simk::WaitSemaphore(proc_, sem, 0)) {
             Bytes out;
-            ASSERT_EQ(Ioctl(IOCTL_GET_EVENTDATA, Bytes(4), &out, 4).status, QX_STATUS_SUCCESS);
-            ++fetchedHere;
+            simk::IoResult r = Ioctl(IOCTL_GET_EVENTDATA, Bytes(4), &out, 4);
+            EXPECT_EQ(r.status, QX_STATUS_SUCCESS);
+            if (r.status == QX_STATUS_SUCCESS) ++fetchedHere;
         }
         EXPECT_EQ(simk::SemaphoreReleasedUnits(proc_, sem), fetchedHere);
         EXPECT_EQ(QxProbeReadState().count, 0u);
