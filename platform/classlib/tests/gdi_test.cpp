@@ -101,4 +101,44 @@ TEST(Controls, ToolTipTools) {
     EXPECT_EQ(nullptr, tip.m_hWnd);  // an owned popup goes with its owner
 }
 
+TEST(Controls, ComboBoxItemsAndData) {
+    QX_REQUIRE_DISPLAY();
+    CWnd host;
+    ASSERT_TRUE(host.CreateEx(0, AfxRegisterWndClass(0), L"combo", WS_POPUP, 0, 0, 200, 200, nullptr, nullptr));
+    CComboBox combo;
+    ASSERT_TRUE(combo.Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWNLIST, CRect(0, 0, 150, 100), &host, 1002));
+    combo.ResetContent();
+    // Same names twice: each item keeps its own data, in insertion order.
+    const wchar_t* names[] = {L"Mouse", L"Keyboard", L"Mouse"};
+    for (int i = 0; i < 3; ++i) {
+        int at = combo.AddString(names[i]);
+        EXPECT_EQ(i, at);
+        combo.SetItemData(at, 0x9060 + i);
+    }
+    EXPECT_EQ(3, combo.GetCount());
+    EXPECT_EQ(CB_ERR, combo.GetCurSel());
+    combo.SetCurSel(2);
+    EXPECT_EQ(2, combo.GetCurSel());
+    EXPECT_EQ(static_cast<DWORD_PTR>(0x9062), combo.GetItemData(2));
+    CString text;
+    combo.GetLBText(1, text);
+    EXPECT_STREQ(L"Keyboard", (LPCWSTR)text);
+    combo.GetLBText(9, text);
+    EXPECT_TRUE(text.IsEmpty());
+
+    CEdit edit;
+    ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, CRect(0, 120, 150, 140), &host, 1000));
+    edit.SetWindowText(L"abcdef");
+    edit.SetSel(1, 3);
+    int from = 0, to = 0;
+    edit.GetSel(from, to);
+    EXPECT_EQ(1, from);
+    EXPECT_EQ(3, to);
+    edit.ReplaceSel(L"XY");
+    edit.GetWindowText(text);
+    EXPECT_STREQ(L"aXYdef", (LPCWSTR)text);
+    host.DestroyWindow();
+    EXPECT_EQ(nullptr, combo.m_hWnd);
+}
+
 }  // namespace
