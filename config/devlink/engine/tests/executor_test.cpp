@@ -141,10 +141,12 @@ protected:
         QX_REQUIRE_DISPLAY();
         // A plain window under the cursor and another program's window in
         // front, without maximise and minimise boxes.
-        target = windows.Create(L"QxPlainTarget", WS_POPUP | WS_VISIBLE, 100, 100, 200, 200, nullptr,
+        target = windows.Create(L"QxPlainTarget", WS_POPUP | WS_VISIBLE, 1000, 800, 200, 200, nullptr,
                                 WS_EX_TOPMOST, L"Another program");
         ASSERT_TRUE(target);
-        SetCursorPos(200, 200);
+        // Away from where other programs' windows usually appear.
+        SetCursorPos(1100, 900);
+        ASSERT_EQ(WindowFromPoint(POINT{1100, 900}), target);
         desk.foreground = target;
         // Macro 0: A down (10 ms), A up.
         g_MacroData.MacroCount = 1;

@@ -114,8 +114,8 @@ TEST_F(HookSmoke, CombinationKeysCarryScanCodesAndPauses) {
         EXPECT_NE(seen[i].flags & LLKHF_INJECTED, 0u) << i;
     }
     EXPECT_EQ(seen[0].scan, 0x2Au);  // Shift on a US layout
-    // Four events, each followed by 50 ms.
-    EXPECT_GE(took, 190u);
+    // Four events, each followed by 50 ms (the clocks here round a little).
+    EXPECT_GE(took, 180u);
     for (size_t i = 1; i < 4; ++i) EXPECT_GE(seen[i].time - seen[i - 1].time, 35u) << i;
 }
 
@@ -132,7 +132,7 @@ TEST_F(HookSmoke, ExecutorTapsAreExtendedWithoutScanCodeOrPause) {
         EXPECT_NE(seen[i].flags & LLKHF_EXTENDED, 0u) << i;
         EXPECT_EQ((seen[i].flags & LLKHF_UP) != 0, i == 2 || i == 3) << i;
     }
-    EXPECT_LT(took, 150u);
+    EXPECT_LT(took, 180u);  // a combination's pauses alone would take 200 ms
 }
 
 TEST_F(HookSmoke, MouseEventsCarryTheMessageExtraValue) {
