@@ -12,7 +12,7 @@
 #include <classlib/cstring.h>
 
 // Node types returned by ReadNextNode.
-enum XmlNodeType : int32_t {
+enum : int32_t {
     XML_NODE_END_TAG = 0,
     XML_NODE_ELEMENT = 1,      // start tag or empty-element tag
     XML_NODE_TEXT = 2,         // character data with something besides white space
