@@ -57,9 +57,9 @@ extern "C" QX_PAGED NTSTATUS CallUsbdWithIrp(PDEVICE_EXTENSION ext, PURB urb, PI
     return irp->IoStatus.Status;
 }
 
-extern "C" QX_PAGED VOID ReadInterfaceType(PDEVICE_EXTENSION ext, PIRP irp) {
+extern "C" QX_PAGED VOID ReadInterfaceType(PDEVICE_EXTENSION pDevExt, PIRP irp) {
     PAGED_CODE();
-    ASSERT(!ext->Removed);
+    ASSERT(!pDevExt->Removed);
 
     URB urb;
     UCHAR head[QX_CONFIG_DESCRIPTOR_BYTES];
@@ -67,7 +67,7 @@ extern "C" QX_PAGED VOID ReadInterfaceType(PDEVICE_EXTENSION ext, PIRP irp) {
     RtlZeroMemory(head, sizeof(head));
     UsbBuildGetDescriptorRequest(&urb, (USHORT)sizeof(struct _URB_CONTROL_DESCRIPTOR_REQUEST),
                                  USB_CONFIGURATION_DESCRIPTOR_TYPE, 0, 0, head, NULL, sizeof(head), NULL);
-    NTSTATUS status = CallUsbdWithIrp(ext, &urb, irp);
+    NTSTATUS status = CallUsbdWithIrp(pDevExt, &urb, irp);
     if (!NT_SUCCESS(status) || urb.UrbControlDescriptorRequest.TransferBufferLength < sizeof(head)) return;
 
     PUSB_CONFIGURATION_DESCRIPTOR config = reinterpret_cast<PUSB_CONFIGURATION_DESCRIPTOR>(head);
@@ -83,7 +83,7 @@ extern "C" QX_PAGED VOID ReadInterfaceType(PDEVICE_EXTENSION ext, PIRP irp) {
     RtlZeroMemory(&urb, sizeof(urb));
     UsbBuildGetDescriptorRequest(&urb, (USHORT)sizeof(struct _URB_CONTROL_DESCRIPTOR_REQUEST),
                                  USB_CONFIGURATION_DESCRIPTOR_TYPE, 0, 0, buffer, NULL, total, NULL);
-    status = CallUsbdWithIrp(ext, &urb, irp);
+    status = CallUsbdWithIrp(pDevExt, &urb, irp);
     if (NT_SUCCESS(status)) {
         // Walk only what was both allocated and transferred, whatever the
         // descriptor says of itself.
@@ -100,8 +100,8 @@ extern "C" QX_PAGED VOID ReadInterfaceType(PDEVICE_EXTENSION ext, PIRP irp) {
                      iface->bInterfaceNumber, iface->bNumEndpoints, iface->bInterfaceClass,
                      iface->bInterfaceSubClass, iface->bInterfaceProtocol);
             ULONG type = QxInterfaceTypeOf(iface->bInterfaceClass, iface->bInterfaceProtocol);
-            if (type != QX_INTERTYPE_NONE) ext->InterType = type;
-            ext->InterNo = iface->bInterfaceNumber;
+            if (type != QX_INTERTYPE_NONE) pDevExt->InterType = type;
+            pDevExt->InterNo = iface->bInterfaceNumber;
         }
     }
     ExFreePoolWithTag(buffer, QX_POOL_TAG);

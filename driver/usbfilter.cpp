@@ -180,11 +180,12 @@ extern "C" QX_PAGED NTSTATUS FilterAddDevice(PDRIVER_OBJECT driverObject, PDEVIC
     return STATUS_SUCCESS;
 }
 
-extern "C" QX_PAGED VOID FilterUnload(PDRIVER_OBJECT driverObject) {
+extern "C" QX_PAGED VOID FilterUnload(PDRIVER_OBJECT DriverObject) {
     PAGED_CODE();
-    ASSERT(Global.ControlObject == driverObject->DeviceObject);
+    // Every filter device is gone by now; the control device is the last one.
+    ASSERT(Global.ControlObject == DriverObject->DeviceObject);
     ASSERT(NULL == Global.ControlObject->NextDevice);
-    (void)driverObject;
+    (void)DriverObject;
 
     QxReleaseAllSemaphores();
 

@@ -244,6 +244,22 @@ TEST_F(DebugBuild, PageableCodeAtDispatchLevelIsReported) {
     proc_ = simk::CreateProcess(true);
     file_ = simk::Open(proc_);
 }
+
+TEST_F(DebugBuild, UnloadWithAFilterDeviceLeftIsReported) {
+    simk::UsbOptions o;
+    o.configDescriptor = ConfigDescriptor(Iface::Mouse, 0);
+    simk::InterfaceId i = simk::AddInterface(o);
+    ASSERT_EQ(simk::AddDeviceStatus(i), QX_STATUS_SUCCESS);
+    simk::Close(proc_, file_);
+    file_ = 0;
+    simk::UnloadDriver();
+    // The filter device heads the driver's list; the control device is
+    // still the list's last one.
+    auto asserts = simk::Assertions();
+    simk::Reset();
+    ASSERT_EQ(asserts.size(), 1u);
+    EXPECT_NE(asserts[0].find("Global.ControlObject == DriverObject->DeviceObject"), std::string::npos) << asserts[0];  // the deliberate rule break is not this test's failure
+}
 #endif
 
 }  // namespace
