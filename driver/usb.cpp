@@ -40,13 +40,15 @@ static inline void QxQueue(ULONG word, LONG* count) {
     if (QueueUserEvent(word)) ++*count;
 }
 
-// ---------------------------------------------------------------- report branches
-// All of them run under gEventQueueLock.
-
+// The exception filter of QxReleaseSemaphoreGuarded (semguard.S): only a
+// release past the semaphore's maximum is handled.
 extern "C" LONG QxSemaphoreLimitFilter(struct _EXCEPTION_POINTERS* pointers, PVOID) {
     return pointers->ExceptionRecord->ExceptionCode == STATUS_SEMAPHORE_LIMIT_EXCEEDED ? EXCEPTION_EXECUTE_HANDLER
                                                                                         : EXCEPTION_CONTINUE_SEARCH;
 }
+
+// ---------------------------------------------------------------- report branches
+// All of them run under gEventQueueLock and return the number of words queued.
 
 static ULONG QxHatBit(ULONG hat) {
     switch (hat) {
@@ -238,18 +240,18 @@ extern "C" NTSTATUS UrbFilterCompletion(PDEVICE_OBJECT, PIRP irp, PVOID context)
     PURB urb = static_cast<PURB>(sp->Parameters.Others.Argument1);
     if (urb && urb->UrbHeader.Function == URB_FUNCTION_BULK_OR_INTERRUPT_TRANSFER) {
         struct _URB_BULK_OR_INTERRUPT_TRANSFER& t = urb->UrbBulkOrInterruptTransfer;
-        PUCHAR buffer = static_cast<PUCHAR>(t.TransferBuffer);
-        if (!buffer && t.TransferBufferMDL) {
-            buffer = static_cast<PUCHAR>(MmGetSystemAddressForMdlSafe(t.TransferBufferMDL, NormalPagePriority));
-        }
         ULONG length = t.TransferBufferLength;
         QX_TRACE(QXDBG_REPORT,
                  "QX: UserEvent=0x%x, JoyUserEvent=0x%x, InterType=0x%x, InterNo=0x%x, bufferLength=0x%d\n",
                  (ULONG)(ULONG_PTR)UserEvent, (ULONG)(ULONG_PTR)JoyUserEvent, ext->InterType, ext->InterNo, length);
         // Only what a successful IN transfer delivered is a report.
-        if (buffer && length > 0 && NT_SUCCESS(irp->IoStatus.Status) && USBD_SUCCESS(urb->UrbHeader.Status) &&
+        if (length > 0 && NT_SUCCESS(irp->IoStatus.Status) && USBD_SUCCESS(urb->UrbHeader.Status) &&
             (t.TransferFlags & USBD_TRANSFER_DIRECTION_IN)) {
-            QxFilterReport(ext, buffer, length);
+            PUCHAR buffer = static_cast<PUCHAR>(t.TransferBuffer);
+            if (!buffer && t.TransferBufferMDL) {
+                buffer = static_cast<PUCHAR>(MmGetSystemAddressForMdlSafe(t.TransferBufferMDL, NormalPagePriority));
+            }
+            if (buffer) QxFilterReport(ext, buffer, length);
         }
     }
     QxDecrementIo(ext);
