@@ -373,3 +373,29 @@ TEST_F(ScrollBarSearch, ChildUnderTheCursorIsTheTarget) {
 }
 
 }  // namespace
+
+namespace {
+
+// A thread already in the multithreaded apartment: the scroller's own COM
+// start fails there and must not end the thread's apartment.
+DWORD WINAPI ScrollInMultithreadedApartment(LPVOID result) {
+    HRESULT* hr = static_cast<HRESULT*>(result);
+    hr[0] = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    ScrollIEDocument(true, nullptr);
+    hr[1] = CoInitializeEx(nullptr, COINIT_MULTITHREADED);  // S_FALSE: still in it
+    if (SUCCEEDED(hr[1])) CoUninitialize();
+    if (SUCCEEDED(hr[0])) CoUninitialize();
+    return 0;
+}
+
+TEST(ScrollIEDocumentCom, LeavesTheThreadsApartmentAlone) {
+    HRESULT hr[2] = {E_FAIL, E_FAIL};
+    HANDLE thread = CreateThread(nullptr, 0, ScrollInMultithreadedApartment, hr, 0, nullptr);
+    ASSERT_TRUE(thread);
+    WaitForSingleObject(thread, 10000);
+    CloseHandle(thread);
+    ASSERT_EQ(hr[0], S_OK);
+    EXPECT_EQ(hr[1], S_FALSE);
+}
+
+}  // namespace
