@@ -46,11 +46,6 @@ extern "C" {
 #define PAGED_CODE() ((void)0)
 #endif
 
-// ---------------------------------------------------------------- kernel exports
-// Exported by ntoskrnl but not declared by MinGW's headers.
-extern "C" NTKERNELAPI NTSTATUS NTAPI ObSetSecurityObjectByPointer(
-    PVOID Object, SECURITY_INFORMATION SecurityInformation, PSECURITY_DESCRIPTOR SecurityDescriptor);
-
 // MinGW declares the exported type pointer with one indirection too many.
 #define QX_SEMAPHORE_OBJECT_TYPE ((POBJECT_TYPE)ExSemaphoreObjectType)
 

@@ -99,7 +99,15 @@ static QX_INIT NTSTATUS QxSecureControlDevice(PDEVICE_OBJECT device) {
     if (NT_SUCCESS(status)) status = RtlAddAccessAllowedAce(acl, ACL_REVISION, FILE_ALL_ACCESS, system);
     if (NT_SUCCESS(status)) status = RtlAddAccessAllowedAce(acl, ACL_REVISION, FILE_ALL_ACCESS, admins);
     if (NT_SUCCESS(status)) status = RtlSetDaclSecurityDescriptor(&sd, TRUE, acl, FALSE);
-    if (NT_SUCCESS(status)) status = ObSetSecurityObjectByPointer(device, DACL_SECURITY_INFORMATION, &sd);
+    // The new DACL goes on through a kernel handle to the device object.
+    HANDLE handle = NULL;
+    if (NT_SUCCESS(status)) {
+        status = ObOpenObjectByPointer(device, OBJ_KERNEL_HANDLE, NULL, WRITE_DAC, NULL, KernelMode, &handle);
+    }
+    if (NT_SUCCESS(status)) {
+        status = ZwSetSecurityObject(handle, DACL_SECURITY_INFORMATION, &sd);
+        ZwClose(handle);
+    }
     ExFreePoolWithTag(acl, QX_POOL_TAG);
     return status;
 }

@@ -1,0 +1,34 @@
+// Kernel routines the driver uses to put its DACL on the control device,
+// for a simulated kernel that does not have them yet: a kernel handle to an
+// object is the object's address, and the DACL goes on through the
+// simulated kernel's ObSetSecurityObjectByPointer, which records it.
+// Built only while platform/kernel lacks the three routines.
+#include "qxkernel.h"
+
+extern "C" NTKERNELAPI NTSTATUS NTAPI ObSetSecurityObjectByPointer(
+    PVOID Object, SECURITY_INFORMATION SecurityInformation, PSECURITY_DESCRIPTOR SecurityDescriptor);
+
+namespace {
+
+NTSTATUS NTAPI ShimOpenObjectByPointer(PVOID Object, ULONG HandleAttributes, PACCESS_STATE, ACCESS_MASK,
+                                       POBJECT_TYPE, KPROCESSOR_MODE AccessMode, PHANDLE Handle) {
+    if (!Object || !Handle) return STATUS_INVALID_PARAMETER;
+    if (AccessMode != KernelMode || !(HandleAttributes & OBJ_KERNEL_HANDLE)) return STATUS_ACCESS_DENIED;
+    *Handle = Object;
+    return STATUS_SUCCESS;
+}
+
+NTSTATUS NTAPI ShimSetSecurityObject(HANDLE Handle, SECURITY_INFORMATION SecurityInformation,
+                                     PSECURITY_DESCRIPTOR SecurityDescriptor) {
+    return ObSetSecurityObjectByPointer(Handle, SecurityInformation, SecurityDescriptor);
+}
+
+NTSTATUS NTAPI ShimClose(HANDLE Handle) { return Handle ? STATUS_SUCCESS : STATUS_INVALID_HANDLE; }
+
+}  // namespace
+
+extern "C" {
+decltype(&ObOpenObjectByPointer) __imp_ObOpenObjectByPointer = ShimOpenObjectByPointer;
+decltype(&ZwSetSecurityObject) __imp_ZwSetSecurityObject = ShimSetSecurityObject;
+decltype(&ZwClose) __imp_ZwClose = ShimClose;
+}
