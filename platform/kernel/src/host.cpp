@@ -14,8 +14,13 @@ void NoteHostAssertion(const char* text);  // ex.cpp
 void HostRaiseStatus(long status) { RaiseException(static_cast<DWORD>(status), 0, 0, nullptr); }
 
 void HostDebugOut(const char* text) {
-    if (getenv("SIMK_VERBOSE")) fputs(text, stderr);
+    if (getenv("SIMK_VERBOSE") || getenv("SIMK_TRACE")) fputs(text, stderr);
     OutputDebugStringA(text);
+}
+
+bool HostTraceEnabled() {
+    static const bool on = getenv("SIMK_TRACE") != nullptr;
+    return on;
 }
 
 namespace {
@@ -38,6 +43,21 @@ LONG CALLBACK AssertionHandler(EXCEPTION_POINTERS* info) {
 LONG WINAPI CrashFilter(EXCEPTION_POINTERS* info) {
     fprintf(stderr, "simkernel: unhandled exception 0x%08lx at %p\n",
             static_cast<unsigned long>(info->ExceptionRecord->ExceptionCode), info->ExceptionRecord->ExceptionAddress);
+    // The return addresses, for addr2line.
+    CONTEXT ctx = *info->ContextRecord;
+    for (int frame = 0; frame < 24 && ctx.Rip; ++frame) {
+        fprintf(stderr, "  #%d %p\n", frame, reinterpret_cast<void*>(ctx.Rip));
+        DWORD64 base = 0;
+        PRUNTIME_FUNCTION fn = RtlLookupFunctionEntry(ctx.Rip, &base, nullptr);
+        if (!fn) {
+            ctx.Rip = *reinterpret_cast<DWORD64*>(ctx.Rsp);
+            ctx.Rsp += 8;
+            continue;
+        }
+        PVOID handlerData = nullptr;
+        DWORD64 establisher = 0;
+        RtlVirtualUnwind(UNW_FLAG_NHANDLER, base, ctx.Rip, fn, &ctx, &handlerData, &establisher, nullptr);
+    }
     fflush(stderr);
     TerminateProcess(GetCurrentProcess(), 3);
     return EXCEPTION_EXECUTE_HANDLER;

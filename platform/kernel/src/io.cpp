@@ -445,6 +445,10 @@ extern "C" NTSTATUS FASTCALL IofCallDriver(PDEVICE_OBJECT DeviceObject, PIRP Irp
     --Irp->Tail.Overlay.CurrentStackLocation;
     PIO_STACK_LOCATION s = IoGetCurrentIrpStackLocation(Irp);
     s->DeviceObject = DeviceObject;
+    if (HostTraceEnabled())
+        HostDebugOut(Format("simkernel: IoCallDriver(%p, irp %p) major 0x%x minor 0x%x ext %p\n", static_cast<void*>(DeviceObject),
+                            static_cast<void*>(Irp), s->MajorFunction, s->MinorFunction, DeviceObject->DeviceExtension)
+                         .c_str());
     PDRIVER_DISPATCH fn = DeviceObject->DriverObject->MajorFunction[s->MajorFunction];
     return fn(DeviceObject, Irp);
 }

@@ -408,6 +408,76 @@ extern "C" LONG_PTR FASTCALL ObfDereferenceObject(PVOID Object) {
 
 extern "C" VOID NTAPI ObDereferenceObjectDeferDelete(PVOID Object) { ObfDereferenceObject(Object); }
 
+// ------------------------------------------------------------ kernel handles
+
+namespace {
+std::map<uint64_t, PVOID>& KernelHandles() {
+    static std::map<uint64_t, PVOID> m;
+    return m;
+}
+uint64_t g_nextKernelHandle = 4;
+}  // namespace
+
+namespace simk {
+namespace detail {
+void ForgetKernelHandles() {
+    std::lock_guard<std::recursive_mutex> g(StateLock());
+    KernelHandles().clear();
+    g_nextKernelHandle = 4;
+}
+}  // namespace detail
+int64_t OutstandingKernelHandles() {
+    std::lock_guard<std::recursive_mutex> g(detail::StateLock());
+    return static_cast<int64_t>(KernelHandles().size());
+}
+}  // namespace simk
+
+// Kernel handles (high bit set) to device objects and to the objects of the
+// handle tables; enough for setting a device's security through a handle.
+extern "C" NTSTATUS NTAPI ObOpenObjectByPointer(PVOID Object, ULONG HandleAttributes, PACCESS_STATE PassedAccessState,
+                                                ACCESS_MASK DesiredAccess, POBJECT_TYPE ObjectType,
+                                                KPROCESSOR_MODE AccessMode, PHANDLE Handle) {
+    (void)PassedAccessState;
+    (void)DesiredAccess;
+    (void)ObjectType;
+    if (ThreadIrql() != PASSIVE_LEVEL) Violation(Format("ObOpenObjectByPointer at IRQL %d", ThreadIrql()));
+    if (!Object || !Handle) return STATUS_INVALID_PARAMETER;
+    std::lock_guard<std::recursive_mutex> g(StateLock());
+    DeviceRecord* rec = FindDeviceRecord(static_cast<PDEVICE_OBJECT>(Object));
+    if ((!rec || rec->deleted) && !Bodies().count(Object)) {
+        Violation("ObOpenObjectByPointer of an unknown object");
+        return STATUS_INVALID_PARAMETER;
+    }
+    if (!(HandleAttributes & OBJ_KERNEL_HANDLE) && CurrentProcess())
+        Violation("ObOpenObjectByPointer without OBJ_KERNEL_HANDLE: the handle lands in the caller's process");
+    if (AccessMode != KernelMode) Violation("ObOpenObjectByPointer with UserMode for a kernel object");
+    uint64_t h = 0xFFFFFFFF80000000ULL | g_nextKernelHandle;
+    g_nextKernelHandle += 4;
+    KernelHandles()[h] = Object;
+    *Handle = reinterpret_cast<HANDLE>(h);
+    return STATUS_SUCCESS;
+}
+
+extern "C" NTSTATUS NTAPI ZwSetSecurityObject(HANDLE Handle, SECURITY_INFORMATION SecurityInformation,
+                                              PSECURITY_DESCRIPTOR SecurityDescriptor) {
+    PVOID object;
+    {
+        std::lock_guard<std::recursive_mutex> g(StateLock());
+        auto it = KernelHandles().find(reinterpret_cast<uint64_t>(Handle));
+        if (it == KernelHandles().end()) return STATUS_INVALID_HANDLE;
+        object = it->second;
+        if (!FindDeviceRecord(static_cast<PDEVICE_OBJECT>(object))) return STATUS_NOT_SUPPORTED;
+    }
+    return ObSetSecurityObjectByPointer(object, SecurityInformation, SecurityDescriptor);
+}
+
+extern "C" NTSTATUS NTAPI ZwClose(HANDLE Handle) {
+    if (ThreadIrql() != PASSIVE_LEVEL) Violation(Format("ZwClose at IRQL %d", ThreadIrql()));
+    std::lock_guard<std::recursive_mutex> g(StateLock());
+    if (!KernelHandles().erase(reinterpret_cast<uint64_t>(Handle))) return STATUS_INVALID_HANDLE;
+    return STATUS_SUCCESS;
+}
+
 extern "C" HANDLE NTAPI PsGetCurrentProcessId(VOID) {
     ProcessRecord* p = CurrentProcess();
     return reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(p ? p->id : 4));

@@ -106,6 +106,7 @@ std::string SidString(PSID sid);
 // Host side (windows.h lives in host.cpp).
 void HostRaiseStatus(NTSTATUS status);  // returns only if a handler continues
 void HostDebugOut(const char* text);
+bool HostTraceEnabled();  // SIMK_TRACE set: every IoCallDriver and completion is printed
 
 // Usb fake device.
 void ForgetUsb();

@@ -226,6 +226,23 @@ LONG TdProtectControlDevice(void) {
     return st;
 }
 
+// The same DACL through a kernel handle; leaveOpen skips ZwClose.
+LONG TdProtectThroughHandle(BOOLEAN leaveOpen) {
+    static UCHAR sd[sizeof(SECURITY_DESCRIPTOR)];
+    static UCHAR aclBuf[256];
+    PACL acl = reinterpret_cast<PACL>(aclBuf);
+    RtlCreateSecurityDescriptor(sd, SECURITY_DESCRIPTOR_REVISION);
+    RtlCreateAcl(acl, sizeof aclBuf, ACL_REVISION);
+    RtlAddAccessAllowedAce(acl, ACL_REVISION, GENERIC_ALL, SeExports->SeLocalSystemSid);
+    RtlSetDaclSecurityDescriptor(sd, TRUE, acl, FALSE);
+    HANDLE h;
+    NTSTATUS st = ObOpenObjectByPointer(g_control, OBJ_KERNEL_HANDLE, nullptr, WRITE_DAC, nullptr, KernelMode, &h);
+    if (!NT_SUCCESS(st)) return st;
+    st = ZwSetSecurityObject(h, DACL_SECURITY_INFORMATION, sd);
+    if (!leaveOpen) ZwClose(h);
+    return st;
+}
+
 // Spin lock round trip: returns the IRQL seen inside and after.
 ULONG TdSpinLockIrqls(void) {
     KIRQL old;

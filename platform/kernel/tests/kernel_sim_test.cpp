@@ -30,6 +30,7 @@ long TdFirstInterface(void* config);
 void* TdMapBuffer(void* buffer, unsigned long length, void** mdl);
 void TdFreeMdl(void* mdl);
 long TdProtectControlDevice(void);
+long TdProtectThroughHandle(unsigned char leaveOpen);
 }
 
 namespace {
@@ -447,6 +448,16 @@ TEST_F(KernelSim, DaclDecidesWhoMayOpenAndSecureOpenCoversTheNamespace) {
     f = simk::Open(system, L"\\\\.\\simtest", &st);
     EXPECT_NE(0u, f);
     simk::Close(system, f);
+}
+
+TEST_F(KernelSim, SecurityThroughAKernelHandle) {
+    ASSERT_EQ(0, TdProtectThroughHandle(0));
+    simk::DeviceInfo info = simk::GetDeviceInfo(simk::FindDevice(L"\\Device\\simtest"));
+    ASSERT_EQ(1u, info.dacl.size());
+    EXPECT_EQ("S-1-5-18", info.dacl[0].sid);
+    EXPECT_EQ(0, simk::OutstandingKernelHandles());
+    ASSERT_EQ(0, TdProtectThroughHandle(1));
+    EXPECT_EQ(1, simk::OutstandingKernelHandles()) << "a handle left open shows";
 }
 
 TEST_F(KernelSim, EndedProcessClosesItsFiles) {

@@ -327,6 +327,8 @@ uint64_t PoolAllocationCount();
 void SetPoolFill(uint8_t byte);
 int64_t OutstandingIrps();  // IRPs allocated and not freed (thread IRPs counted until freed)
 int64_t OutstandingMdls();
+// Kernel handles (ObOpenObjectByPointer) not closed with ZwClose.
+int64_t OutstandingKernelHandles();
 
 // ------------------------------------------------------------ logs and rules
 
