@@ -22,7 +22,8 @@ EmptyData g_empty = {0, 0, L'\0'};
 HINSTANCE g_hResource = nullptr;
 
 int SafeLen(LPCWSTR psz) {
-    if (psz == nullptr) return 0;
+    // Null, or a resource id in place of a text: nothing to copy.
+    if (psz == nullptr || IS_INTRESOURCE(psz)) return 0;
     size_t n = wcslen(psz);
     if (n > static_cast<size_t>(INT_MAX / 2 - 16)) throw std::bad_alloc();
     return static_cast<int>(n);
