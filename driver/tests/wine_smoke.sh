@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Loads the real qxwkmdrv.sys in Wine's kernel host, in a prefix of its own
 # (so no other test ever sees a control device), and has a 32-bit program
-# talk to it.   wine_smoke.sh <qxwkmdrv.sys> <smoke32.exe> <prefix dir>
+# run the golden request vectors against it.   wine_smoke.sh <qxwkmdrv.sys> <smoke32.exe> <prefix dir>
 set -uo pipefail
 sys=$1 probe=$2 prefix=$3
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -32,15 +32,8 @@ if ! "$wine64" sc query qxwkmdrv </dev/null 2>/dev/null | grep -q RUNNING; then
     exit 1
 fi
 
-out=$(wine "$probe" </dev/null 2>/dev/null | tr -d '\r')
-echo "$out"
+wine "$probe" </dev/null 2>/dev/null | tr -d '\r'
+status=${PIPESTATUS[0]}
 "$wine64" sc stop qxwkmdrv </dev/null >/dev/null 2>&1
-expected="unlisted: ok=0 error=50
-set_msfilter: ok=1 error=0
-get_eventdata: ok=0 error=259"
-if [ "$out" != "$expected" ]; then
-    echo "smoke: expected"
-    echo "$expected"
-    exit 1
-fi
-echo "smoke: the real driver answers a 32-bit program"
+[ "$status" -eq 0 ] && echo "smoke: the real driver answers a 32-bit program"
+exit "$status"
