@@ -203,6 +203,34 @@ TEST_F(DialogTest, OwnerIsTheMainWindowWhenNoParentIsGiven) {
     app.m_pMainWnd = nullptr;
 }
 
+class CRoutingApp : public CWinApp {
+public:
+    CRoutingApp() : CWinApp(L"Routing") {}
+    int m_nCommands = 0;
+
+protected:
+    afx_msg void OnAppCommand() { ++m_nCommands; }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CRoutingApp, CWinApp)
+    ON_COMMAND(500, &CRoutingApp::OnAppCommand)
+    ON_COMMAND(ID_HELP, &CWinApp::OnHelp)
+END_MESSAGE_MAP()
+
+TEST_F(DialogTest, CommandsNoWindowTakesReachTheApplication) {
+    CRoutingApp app;
+    CPlainDlg dlg(&owner);
+    TimerScript script({[&] {
+        dlg.SendMessage(WM_COMMAND, 500, 0);
+        dlg.SendMessage(WM_COMMAND, ID_HELP, 0);
+        dlg.SendMessage(WM_COMMAND, 501, 0);
+        dlg.EndDialog(IDOK);
+    }});
+    EXPECT_EQ(IDOK, dlg.DoModal());
+    EXPECT_EQ(1, app.m_nCommands);
+}
+
 TEST_F(DialogTest, MissingTemplateFails) {
     CDialog dlg(999, &owner);
     EXPECT_EQ(-1, dlg.DoModal());
