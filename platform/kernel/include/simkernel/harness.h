@@ -12,6 +12,25 @@
 // wdm.h inlines for the IRQL on x64; include "simkernel/irql.h" after wdm.h
 // in test builds (it redirects KeGetCurrentIrql, KeRaiseIrql and KeLowerIrql
 // to the simulated IRQL).
+//
+// Environment: SIMK_VERBOSE=1 echoes rule breaks and assertions to stderr as
+// they happen; SIMK_TRACE=1 also prints every IoCallDriver. A crash prints
+// its return addresses (feed them to x86_64-w64-mingw32-addr2line).
+//
+// A typical test:
+//   simk::Reset();
+//   simk::LoadDriver(&DriverEntry);
+//   simk::ProcessId p = simk::CreateProcess(/*is32bit=*/true);
+//   uint64_t file = simk::Open(p);                        // \.\qxkmdrv
+//   uint64_t sem = simk::CreateSemaphore(p, 0, 8000, 0x001F0003);
+//   simk::DeviceIoControl(p, file, IOCTL_SET_USEREVENT, &sem32, 4, nullptr, 0);
+//   simk::UsbOptions o; o.configDescriptor = {...};
+//   simk::InterfaceId i = simk::AddInterface(o);          // AddDevice
+//   simk::StartDevice(i);
+//   simk::ReportResult r = simk::PassReport(i, {0, 1, 0, 0, 0, 0, 0, 0});
+//   simk::SemaphoreCount(p, sem);
+//   simk::RemoveDevice(i); simk::Close(p, file); simk::UnloadDriver();
+//   EXPECT_TRUE(simk::OutstandingPool().empty()); EXPECT_TRUE(simk::Violations().empty());
 #pragma once
 
 #include <cstddef>
