@@ -350,6 +350,8 @@ TEST_F(Stack, DescriptorsComeFromTheTableAndLengthsCanLie) {
     EXPECT_EQ(5u, n);
     simk::Options(iface_).descriptorStatus = 0xC0000001u;
     EXPECT_EQ(static_cast<long>(0xC0000001), TdGetConfigDescriptor(filter, buf, sizeof buf, &n));
+    simk::FailNext(simk::Fault::IrpAllocation);
+    EXPECT_EQ(static_cast<long>(0xC000009A), TdGetConfigDescriptor(filter, buf, sizeof buf, &n));
     // A transfer longer than its pool block is a rule break.
     simk::Options(iface_).descriptorStatus = 0;
     void* small = TdAllocate(9, 0x756C6156);
