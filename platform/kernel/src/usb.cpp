@@ -28,6 +28,7 @@ struct FakeUsb {
     std::vector<LowerIrp> lower;
     std::vector<ReportResult> completed;
     std::vector<std::thread> threads;
+    std::map<void*, struct ReadCtx*> reading;  // URB -> the HID driver's read
 };
 
 struct PdoExtension {
@@ -320,7 +321,8 @@ struct ReadCtx {
     std::vector<uint8_t> buffer;
     PMDL mdl = nullptr;
     PIRP irp = nullptr;
-    bool keep = false;  // PassReport waits for this one itself
+    std::atomic<bool> keep{false};    // the submitter waits for this one itself
+    std::atomic<bool> record{true};   // goes to the completed list
     std::atomic<bool> done{false};
     ReportResult result;
 };
@@ -336,15 +338,15 @@ static NTSTATUS NTAPI ReadDone(PDEVICE_OBJECT DeviceObject, PIRP Irp, PVOID Cont
     c->result.bytes.assign(c->buffer.begin(), c->buffer.begin() + static_cast<long>(n));
     free(c->mdl);  // the HID driver's own MDL, not from IoAllocateMdl
     IoFreeIrp(Irp);
-    if (c->keep) {
-        c->done = true;
-    } else {
-        {
-            std::lock_guard<std::mutex> g(c->dev->m);
-            c->dev->completed.push_back(c->result);
-        }
-        delete c;
+    {
+        std::lock_guard<std::mutex> g(c->dev->m);
+        c->dev->reading.erase(&c->urb);
+        if (c->record) c->dev->completed.push_back(c->result);
     }
+    if (c->keep)
+        c->done = true;  // the submitter deletes it
+    else
+        delete c;
     return STATUS_MORE_PROCESSING_REQUIRED;
 }
 
@@ -353,6 +355,11 @@ static ReadCtx* Submit(FakeUsb* d, size_t len, BufferKind kind, bool keep, NTSTA
     auto* c = new ReadCtx;
     c->dev = d;
     c->keep = keep;
+    c->record = !keep;
+    {
+        std::lock_guard<std::mutex> g(d->m);
+        d->reading[&c->urb] = c;
+    }
     c->buffer.assign(len, 0xAA);
     auto& t = c->urb.UrbBulkOrInterruptTransfer;
     t.Hdr.Length = sizeof(struct _URB_BULK_OR_INTERRUPT_TRANSFER);
@@ -569,12 +576,20 @@ bool CompleteRead(InterfaceId i, const std::vector<uint8_t>& report, uint32_t st
     if (!d) return false;
     PIRP irp = Claim(d, d->reads, nullptr);
     if (!irp) return false;
-    Deliver(irp, report, status);
+    ReadCtx* c = nullptr;
     if (result) {
         std::lock_guard<std::mutex> g(d->m);
-        if (!d->completed.empty()) {
-            *result = d->completed.back();
+        auto it = d->reading.find(UrbOf(irp));
+        if (it != d->reading.end()) {
+            c = it->second;
+            c->keep = true;  // claimed: nobody else completes it meanwhile
         }
+    }
+    Deliver(irp, report, status);
+    if (c) {
+        while (!c->done) std::this_thread::yield();
+        *result = c->result;
+        delete c;
     }
     return true;
 }

@@ -327,7 +327,14 @@ TEST_F(Stack, ReportsFromSeveralThreadsAtDispatchLevel) {
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&, t] {
-            for (int i = 0; i < 10; ++i) EXPECT_TRUE(simk::CompleteRead(iface_, {uint8_t(t), uint8_t(i)}));
+            for (int i = 0; i < 10; ++i) {
+                simk::ReportResult r;
+                std::vector<uint8_t> report = {uint8_t(t), uint8_t(i)};
+                EXPECT_TRUE(simk::CompleteRead(iface_, report, 0, i % 2 ? &r : nullptr));
+                if (i % 2) {
+                    EXPECT_EQ(report, r.bytes) << "the result is this thread's read";
+                }
+            }
         });
     for (auto& t : threads) t.join();
     EXPECT_FALSE(simk::CompleteRead(iface_, {1}));
