@@ -281,6 +281,13 @@ bool UnloadDriver() {
     if (drv->DeviceObject) Violation("the unload routine left a device object behind");
     for (auto& link : DanglingLinks())
         Violation("the unload routine left the symbolic link " + std::string(link.begin(), link.end()) + " behind");
+    // What Driver Verifier reports at unload.
+    size_t blocks = OutstandingPool().size();
+    if (blocks) Violation(Format("%llu pool block(s) still allocated when the driver unloaded", static_cast<unsigned long long>(blocks)));
+    if (int64_t refs = ObjectPointerReferences())
+        Violation(Format("%lld object reference(s) still held when the driver unloaded", static_cast<long long>(refs)));
+    if (int64_t handles = OutstandingKernelHandles())
+        Violation(Format("%lld kernel handle(s) still open when the driver unloaded", static_cast<long long>(handles)));
     FreeDriverObject(drv);
     g_driver.driver = nullptr;
     return true;

@@ -467,6 +467,10 @@ TEST_F(KernelSim, SecurityThroughAKernelHandle) {
     EXPECT_EQ(0, simk::OutstandingKernelHandles());
     ASSERT_EQ(0, TdProtectThroughHandle(1));
     EXPECT_EQ(1, simk::OutstandingKernelHandles()) << "a handle left open shows";
+    simk::UnloadDriver();
+    ASSERT_EQ(1u, simk::Violations().size());
+    EXPECT_EQ("1 kernel handle(s) still open when the driver unloaded", simk::Violations()[0]);
+    simk::ClearViolations();
 }
 
 TEST_F(KernelSim, EndedProcessClosesItsFiles) {

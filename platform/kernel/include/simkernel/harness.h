@@ -86,8 +86,9 @@ void* DriverObject();  // PDRIVER_OBJECT of the loaded driver, or null
 bool DriverHasUnload();
 bool DriverHasAddDevice();
 bool DriverHandles(uint8_t majorFunction);  // a routine of its own, not the default
-// Runs the unload routine (if any) and drops the driver object. Returns false
-// when no driver is loaded.
+// Runs the unload routine (if any) and drops the driver object; pool, object
+// references and kernel handles still held then are rule breaks, as Driver
+// Verifier reports them. Returns false when no driver is loaded.
 bool UnloadDriver();
 // The driver's device objects in the order of DriverObject->DeviceObject.
 std::vector<Device> DriverDevices();
