@@ -194,11 +194,11 @@ std::vector<KeyCase> KeyCases() {
         {"FKeyWithModifierIsNoFxWord", kFx, 0x50004501, {}},
         {"ZoomComboIsMouseSideOnly", View(0x200, {}, {{35, 1}}), 0x50005708, {}},
     };
-    const WORD usages[] = {0xB5, 0xB6, 0xB7, 0xCD, 0xE2, 0xE9, 0xEA, 0x183, 0x18A, 0x192,
-                           0x194, 0x221, 0x223, 0x224, 0x225, 0x226, 0x227, 0x22A};
+    const WORD usages[] = {0xB5,  0xB6,  0xB7,  0xCD,  0xE2,  0xE9,  0xEA,  0x183,  0x18A,  0x192,
+                           0x194, 0x221, 0x223, 0x224, 0x225, 0x226, 0x227, 0x22A, 0x2003, 0x2103};
     static std::vector<std::string> names;
     names.reserve(64);
-    for (int i = 0; i < 18; ++i) {
+    for (int i = 0; i < 20; ++i) {
         names.push_back("Remapped" + std::to_string(usages[i]));
         cases.push_back({names.back().c_str(), AllUsagesRemapped(), 0x40000000u + usages[i], {i}});
         names.push_back("Default" + std::to_string(usages[i]));

@@ -19,7 +19,7 @@ void CTevra24G_ConfigDlg::OnTimer(UINT_PTR nIDEvent) {
     if (nIDEvent == QX_TIMER_WHEEL_HOLDOFF) {
         g_bWheelHoldOff = FALSE;
         KillTimer(QX_TIMER_WHEEL_HOLDOFF);
-        return;
     }
+    // Every timer, ours or not, also gets the default handling.
     CDialog::OnTimer(nIDEvent);
 }
