@@ -18,7 +18,7 @@ GsDriverEntry(PDRIVER_OBJECT driverObject, PUNICODE_STRING registryPath) {
     ULONG_PTR seed = static_cast<ULONG_PTR>(__rdtsc());
     seed ^= reinterpret_cast<ULONG_PTR>(__builtin_frame_address(0));
     seed ^= reinterpret_cast<ULONG_PTR>(driverObject) << 16;
-    seed &= 0x0000FFFFFFFFFFFFull;  // keep the top bytes zero, as string overruns rarely write them
+    seed &= 0x0000FFFFFFFFFFFFull;  // the top 16 bits stay clear, as in the kit's own cookie
     if (seed == 0) seed = 0x2B992DDFA232ull;
     __stack_chk_guard = seed;
     return DriverEntry(driverObject, registryPath);
