@@ -64,6 +64,14 @@ LRESULT CALLBACK ListProc(HWND h, UINT m, WPARAM w, LPARAM l) {
         return 0;
     }
     if (m == WM_GETDLGCODE) return DLGC_WANTALLKEYS;
+    if (m == WM_LBUTTONUP) {
+        // A click on a row chooses it (the list box has selected it on the
+        // press); a click below the last row only ends the press.
+        LRESULT result = CallWindowProcW(g_listProc, h, m, w, l);
+        LRESULT hit = SendMessageW(h, LB_ITEMFROMPOINT, 0, l);
+        if (HIWORD(hit) == 0) Choose();
+        return result;
+    }
     return CallWindowProcW(g_listProc, h, m, w, l);
 }
 

@@ -132,6 +132,23 @@ TEST_F(VoveTest, AChosenMinimisedWindowIsRestored) {
     EXPECT_FALSE(IsIconic(beta_));
 }
 
+TEST_F(VoveTest, AClickOnARowBringsThatWindowToTheFront) {
+    SetForegroundWindow(beta_);
+    qxtest::Pump(50);
+    ASSERT_EQ(Show(), 1);
+    int row = RowOf(L"Vove Alpha");
+    ASSERT_GE(row, 0);
+    RECT r = {};
+    SendMessageW(List(), LB_GETITEMRECT, row, reinterpret_cast<LPARAM>(&r));
+    LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    SendMessageW(List(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    EXPECT_NE(Switcher(), nullptr);  // the press alone chooses nothing
+    SendMessageW(List(), WM_LBUTTONUP, 0, at);
+    qxtest::Pump(50);
+    EXPECT_EQ(Switcher(), nullptr);
+    EXPECT_EQ(GetForegroundWindow(), alpha_);
+}
+
 TEST_F(VoveTest, EscapeClosesWithoutSwitching) {
     SetForegroundWindow(beta_);
     qxtest::Pump(50);
