@@ -188,6 +188,78 @@ TEST_F(HScrollTest, NoBarNoScroll) {
     EXPECT_TRUE(Scrolls(w).empty());
 }
 
+// Every class of the method table under the cursor, the same neighbours each
+// time: a frame holding the window and a horizontal bar below it. The class
+// alone decides where the two steps go; names are compared exactly, so a
+// class spelled in other case is scrolled like any other window.
+TEST_F(HScrollTest, MethodByClassUnderTheCursor) {
+    enum Method { kBarMessage, kBarClick, kArrowKeys, kPlain };
+    const struct { const wchar_t* cls; Method method; } cases[] = {
+        {L"_WwG", kBarMessage}, {L"AVL_AVView", kBarMessage}, {L"paneClassDC", kBarMessage},
+        {L"VISIOG", kBarMessage}, {L"PSViewC", kBarMessage}, {L"EditControl", kBarMessage},
+        {L"FrontPageEditorDocumentView", kBarMessage}, {L"OGrid", kBarMessage},
+        {L"OFormSub", kBarMessage}, {L"OPrtPrevPage", kBarMessage},
+        {L"EXCEL7", kBarClick},
+        {L"MozillaWindowClass", kArrowKeys}, {L"Chrome_RenderWidgetHostHWND", kArrowKeys},
+        {L"OperaWindowClass", kArrowKeys},
+        {L"QxPlain", kPlain}, {L"DirectUIHWND", kPlain}, {L"excel7", kPlain}, {L"_wwg", kPlain},
+        {L"mozillawindowclass", kPlain}, {L"Chrome_RenderWidgetHost", kPlain}};
+    for (const auto& c : cases) {
+        const std::string name = qxtest::Narrow(c.cls);
+        HWND frame = Popup(L"QxFrame", 100, 100, 400, 300);
+        HWND target = Child(c.cls, frame, 0, 0, 400, 250);
+        HWND bar = Bar(frame, 0, 250, 400, 17);
+        ASSERT_TRUE(frame && target && bar) << name;
+        CursorOver(target, 300, 200);
+        desk.Clear();
+        CTestWindows::Seen().clear();
+        ScrollHorizontal(2);
+
+        std::vector<std::string> toFrame = Scrolls(frame), toTarget = Scrolls(target);
+        std::vector<std::string> keys;
+        for (const SeenMessage& m : CTestWindows::Seen())
+            if (m.hwnd == target && (m.msg == WM_KEYDOWN || m.msg == WM_KEYUP))
+                keys.push_back(m.msg == WM_KEYDOWN ? "down" : "up");
+        RECT r;
+        GetWindowRect(bar, &r);
+        char at[64];
+        std::snprintf(at, sizeof at, " at=%ld,%ld x0", r.left + 5, r.top + 5);
+        const std::string down = std::string("@0 mouse ABSOLUTE+LEFTDOWN") + at;
+        const std::string up = std::string("@0 mouse ABSOLUTE+LEFTUP") + at;
+
+        const std::vector<std::string> none;
+        const std::vector<std::string> twiceToBar = {Bars("left", bar), Bars("left", bar)};
+        const std::vector<std::string> twiceToNone = {Bars("left", nullptr), Bars("left", nullptr)};
+        switch (c.method) {
+        case kBarMessage:
+            EXPECT_EQ(toFrame, twiceToBar) << name;
+            EXPECT_EQ(toTarget, none) << name;
+            EXPECT_TRUE(desk.Input().empty()) << name;
+            break;
+        case kBarClick:
+            EXPECT_EQ(desk.Input(), (Lines{down, up, down, up})) << name;
+            EXPECT_EQ(toFrame, none) << name;
+            EXPECT_EQ(toTarget, none) << name;
+            break;
+        case kArrowKeys:
+            EXPECT_EQ(keys, (std::vector<std::string>{"down", "up", "down", "up"})) << name;
+            EXPECT_EQ(desk.All(), ClassLines(name.c_str())) << name;  // no search at all
+            EXPECT_EQ(toFrame, none) << name;
+            break;
+        case kPlain:
+            EXPECT_EQ(toTarget, twiceToNone) << name;
+            EXPECT_EQ(toFrame, none) << name;
+            EXPECT_TRUE(keys.empty()) << name;
+            EXPECT_TRUE(desk.Input().empty()) << name;
+            break;
+        }
+        windows.DestroyAll();
+        // Window classes match without regard to case: the next spelling
+        // must get a class of its own.
+        UnregisterClassW(c.cls, GetModuleHandleW(nullptr));
+    }
+}
+
 TEST_F(HScrollTest, CandidateTest) {
     HWND frame = Popup(L"QxFrame", 100, 100, 400, 300);
     HWND wide = Bar(frame, 0, 250, 400, 17);
