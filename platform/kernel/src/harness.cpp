@@ -62,6 +62,9 @@ struct SendCtx {
     uint8_t* systemBuffer = nullptr;
     size_t outLen = 0;
     bool copyOut = false;
+    uint8_t* direct = nullptr;  // direct and neither methods: the caller's output buffer
+    uint8_t* neitherIn = nullptr;
+    PMDL mdl = nullptr;
     IO_SECURITY_CONTEXT security = {};
 };
 
@@ -74,17 +77,24 @@ static NTSTATUS NTAPI SendDone(PDEVICE_OBJECT DeviceObject, PIRP Irp, PVOID Cont
         c->res.status = static_cast<uint32_t>(Irp->IoStatus.Status);
         c->res.information = Irp->IoStatus.Information;
         c->pendingFlag = Irp->PendingReturned != 0;
-        if (c->copyOut && c->systemBuffer && !NT_ERROR(Irp->IoStatus.Status)) {
+        uint8_t* out = c->direct ? c->direct : c->systemBuffer;
+        if (c->copyOut && out && !NT_ERROR(Irp->IoStatus.Status)) {
             size_t n = Irp->IoStatus.Information;
             if (n > c->outLen) {
                 Violation(Format("request completed with Information %llu above its output length %llu",
                                  static_cast<unsigned long long>(n), static_cast<unsigned long long>(c->outLen)));
                 n = c->outLen;
             }
-            c->res.output.assign(c->systemBuffer, c->systemBuffer + n);
+            c->res.output.assign(out, out + n);
         }
         free(c->systemBuffer);
         c->systemBuffer = nullptr;
+        free(c->direct);
+        c->direct = nullptr;
+        free(c->neitherIn);
+        c->neitherIn = nullptr;
+        if (c->mdl) IoFreeMdl(c->mdl);
+        c->mdl = nullptr;
         IoFreeIrp(Irp);
         c->done = true;
         abandoned = c->abandoned;
@@ -126,14 +136,41 @@ IrpResult SendIrpImpl(PDEVICE_OBJECT d, const IrpSpec& spec, uint32_t timeoutMs,
             s->Parameters.Others.Argument1 = spec.argument1;
             break;
         }
-        size_t n = std::max(inLen, spec.outputLength);
-        if (n) {
-            c->systemBuffer = static_cast<uint8_t*>(malloc(n));
-            memset(c->systemBuffer, 0xCD, n);  // pool is not zeroed
-            if (inLen) memcpy(c->systemBuffer, spec.input.data(), inLen);
+        ULONG method = spec.ioControlCode & 3;
+        if (spec.major == IRP_MJ_INTERNAL_DEVICE_CONTROL) method = METHOD_BUFFERED;
+        c->outLen = spec.outputLength;
+        c->copyOut = spec.outputLength > 0;
+        if (method == METHOD_BUFFERED) {
+            size_t n = std::max(inLen, spec.outputLength);
+            if (n) {
+                c->systemBuffer = static_cast<uint8_t*>(malloc(n));
+                memset(c->systemBuffer, 0xCD, n);  // pool is not zeroed
+                if (inLen) memcpy(c->systemBuffer, spec.input.data(), inLen);
+                irp->AssociatedIrp.SystemBuffer = c->systemBuffer;
+            }
+            break;
+        }
+        // Direct and neither methods: the output stays the caller's memory.
+        if (spec.outputLength) c->direct = static_cast<uint8_t*>(calloc(1, spec.outputLength));
+        if (method == METHOD_NEITHER) {
+            if (inLen) {
+                c->neitherIn = static_cast<uint8_t*>(malloc(inLen));
+                memcpy(c->neitherIn, spec.input.data(), inLen);
+            }
+            s->Parameters.DeviceIoControl.Type3InputBuffer = c->neitherIn;
+            irp->UserBuffer = c->direct;
+            break;
+        }
+        if (inLen) {
+            c->systemBuffer = static_cast<uint8_t*>(malloc(inLen));
+            memcpy(c->systemBuffer, spec.input.data(), inLen);
             irp->AssociatedIrp.SystemBuffer = c->systemBuffer;
-            c->outLen = spec.outputLength;
-            c->copyOut = spec.outputLength > 0;
+        }
+        if (c->direct) {
+            NoFaults nf;
+            c->mdl = IoAllocateMdl(c->direct, static_cast<ULONG>(spec.outputLength), FALSE, FALSE, nullptr);
+            c->mdl->MdlFlags |= MDL_PAGES_LOCKED;  // probed and locked, not yet mapped
+            irp->MdlAddress = c->mdl;
         }
         break;
     }

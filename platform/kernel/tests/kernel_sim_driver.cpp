@@ -65,6 +65,19 @@ static NTSTATUS NTAPI TdDispatch(PDEVICE_OBJECT dev, PIRP irp) {
                 *static_cast<ULONG*>(irp->AssociatedIrp.SystemBuffer) = IoIs32bitProcess(irp);
                 return Complete(irp, STATUS_SUCCESS, 4);
             }
+            // 0x22200E (out direct) and 0x22200F (neither): the input's
+            // first byte repeated over the output.
+            if (s->Parameters.DeviceIoControl.IoControlCode == 0x22200E && in >= 1 && irp->MdlAddress) {
+                auto* dst = static_cast<UCHAR*>(MmGetSystemAddressForMdlSafe(irp->MdlAddress, NormalPagePriority));
+                if (!dst) return Complete(irp, STATUS_INSUFFICIENT_RESOURCES, 0);
+                RtlFillMemory(dst, out, *static_cast<UCHAR*>(irp->AssociatedIrp.SystemBuffer));
+                return Complete(irp, STATUS_SUCCESS, out);
+            }
+            if (s->Parameters.DeviceIoControl.IoControlCode == 0x22200F && in >= 1 && irp->UserBuffer &&
+                !irp->AssociatedIrp.SystemBuffer) {
+                RtlFillMemory(irp->UserBuffer, out, *static_cast<UCHAR*>(s->Parameters.DeviceIoControl.Type3InputBuffer));
+                return Complete(irp, STATUS_SUCCESS, out);
+            }
             return Complete(irp, STATUS_NOT_SUPPORTED, 0);
         }
         default:

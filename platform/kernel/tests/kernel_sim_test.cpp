@@ -95,6 +95,21 @@ TEST_F(KernelSim, OpenAndBufferedControlAs32And64BitProcesses) {
     EXPECT_EQ(0, simk::OutstandingIrps());
 }
 
+TEST_F(KernelSim, DirectAndNeitherMethodsReachTheDriverAsSuch) {
+    simk::ProcessId p = simk::CreateProcess(false);
+    uint64_t f = simk::Open(p, L"\\\\.\\simtest");
+    uint8_t in = 0x5A, out[3] = {};
+    for (uint32_t code : {0x22200Eu, 0x22200Fu}) {
+        simk::IoResult r = simk::DeviceIoControl(p, f, code, &in, 1, out, 3);
+        EXPECT_EQ(0u, r.status) << std::hex << code;
+        EXPECT_EQ(3u, r.information);
+        EXPECT_EQ(0x5A, out[2]);
+        out[2] = 0;
+    }
+    simk::Close(p, f);
+    EXPECT_EQ(0, simk::OutstandingMdls());
+}
+
 TEST_F(KernelSim, InformationAboveOutputLengthIsARuleBreak) {
     simk::ProcessId p = simk::CreateProcess(false);
     uint64_t f = simk::Open(p, L"\\\\.\\simtest");

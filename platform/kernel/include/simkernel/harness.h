@@ -172,8 +172,11 @@ uint64_t Open(ProcessId p, const std::wstring& path = L"\\\\.\\qxkmdrv", uint32_
               uint32_t desiredAccess = 0xC0000000u /*GENERIC_READ|GENERIC_WRITE*/);
 // IRP_MJ_CLEANUP then IRP_MJ_CLOSE; returns the close status.
 uint32_t Close(ProcessId p, uint64_t file);
-// DeviceIoControl: the I/O manager's buffered transfer (one system buffer
-// of the larger length, input copied in, Information bytes copied out).
+// DeviceIoControl as the I/O manager carries it out for the code's method:
+// buffered (one system buffer of the larger length, not zeroed beyond the
+// input, Information bytes copied out), direct (input in the system buffer,
+// output behind Irp->MdlAddress, not yet mapped) or neither
+// (Type3InputBuffer and UserBuffer).
 IoResult DeviceIoControl(ProcessId p, uint64_t file, uint32_t code, const void* in, size_t inLen, void* out,
                          size_t outLen);
 IoResult Read(ProcessId p, uint64_t file, void* buf, size_t len);
