@@ -73,6 +73,21 @@ TEST_F(HScrollTest, DesktopIconsDoNothing) {
     EXPECT_TRUE(Scrolls(icons).empty());
 }
 
+TEST_F(HScrollTest, DesktopWindowDoesNothing) {
+    // A corner where no window of this session lies.
+    POINT pt = {1275, 5};
+    if (WindowFromPoint(pt) != GetDesktopWindow()) GTEST_SKIP() << "a window covers the corner";
+    SetCursorPos(pt.x, pt.y);
+    WCHAR cls[260] = L"";
+    GetClassNameW(GetDesktopWindow(), cls, 260);
+    ScrollHorizontal(3);
+    ScrollHorizontal(0);
+    Lines once = ClassLines(qxtest::Narrow(cls).c_str());
+    Lines twice = once;
+    twice.insert(twice.end(), once.begin(), once.end());
+    EXPECT_EQ(desk.All(), twice) << "no search, no debugger line about a missing bar";
+}
+
 TEST_F(HScrollTest, BrowsersGetArrowKeysWithoutASearch) {
     for (const wchar_t* cls : {L"MozillaWindowClass", L"Chrome_RenderWidgetHostHWND", L"OperaWindowClass"}) {
         HWND w = Popup(cls, 100, 100, 300, 200);
