@@ -348,7 +348,11 @@ size_t OutstandingPoolWithTag(uint32_t tag);
 uint64_t PoolAllocationCount();
 // Fresh pool is filled with this byte (default 0xCD) so stale data shows.
 void SetPoolFill(uint8_t byte);
-int64_t OutstandingIrps();  // IRPs allocated and not freed (thread IRPs counted until freed)
+// IRPs allocated and not freed. An IRP built by IoBuildDeviceIoControlRequest
+// is freed by the I/O manager once it completed, when the thread that built
+// it next returns through the harness (as the completion APC would on
+// Windows), so a timed-out request may still be cancelled by its builder.
+int64_t OutstandingIrps();
 int64_t OutstandingMdls();
 // Kernel handles (ObOpenObjectByPointer) not closed with ZwClose.
 int64_t OutstandingKernelHandles();
