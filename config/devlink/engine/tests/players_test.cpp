@@ -179,6 +179,41 @@ TEST_F(PlayerTest, OwnWindowInFrontStopsAndReleasesHeldKeys) {
                                    P(230, 0x10, kScShift, false), P(280, 0x11, kScCtrl, false)}));
 }
 
+// Each way the guard can fire, in the second of three passes: the pass and
+// the passes after it are dropped, and what the macro holds is released.
+TEST_F(PlayerTest, GuardInALaterPassStopsEveryPass) {
+    g_LanguageTexts.Set(L"tc_mouse_title", CString(L"Tevra Mouse"));
+    HWND titled = CreateWindowExW(0, L"Static", L"Tevra Mouse", WS_POPUP, 0, 0, 10, 10, nullptr,
+                                  nullptr, nullptr, nullptr);
+    HWND mainWindow = CreateWindowExW(0, L"Static", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                      nullptr, nullptr);
+    ASSERT_TRUE(titled && mainWindow);
+    const struct { const char* why; HWND front; } cases[] = {
+        {"main window by handle", mainWindow}, {"main window by title", titled}, {"nothing in front", nullptr}};
+    for (const auto& c : cases) {
+        desk.Clear();
+        desk.foreground = other;
+        tagMACROINFO& m = Macro(0, {Step(0xA2, 0, 0), Step('A', 0, 0), Step(0xA2, 1, 0), Step('A', 1, 0)});
+        m.Loop = 1;
+        m.RepeatCount = 3;
+        int keys = 0;
+        desk.onCall = [&](const DesktopCall& call) {
+            if (call.kind == DesktopCall::Key && ++keys == 6) desk.foreground = c.front;
+        };
+        PlayMacro(0, mainWindow);
+        // Stopped after "A down" of the second pass: A goes up before Ctrl,
+        // the reverse of the order the macro itself would use.
+        EXPECT_EQ(desk.Input(), (Lines{P(0, 0x11, kScCtrl, true), P(50, 'A', kScA, true),
+                                       P(100, 0x11, kScCtrl, false), P(150, 'A', kScA, false),
+                                       P(200, 0x11, kScCtrl, true), P(250, 'A', kScA, true),
+                                       P(300, 'A', kScA, false), P(350, 0x11, kScCtrl, false)}))
+            << c.why;
+        desk.onCall = nullptr;
+    }
+    DestroyWindow(titled);
+    DestroyWindow(mainWindow);
+}
+
 TEST_F(PlayerTest, TitleGuard) {
     g_LanguageTexts.Set(L"tc_mouse_title", CString(L"Tevra Mouse"));
     Macro(0, {Step('A', 0, 0), Step('A', 1, 0)});
