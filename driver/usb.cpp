@@ -91,20 +91,21 @@ static LONG QxFilterGamepad(PDEVICE_EXTENSION ext, PUCHAR r) {
     r[0] = static_cast<UCHAR>(buttons);
     r[1] = static_cast<UCHAR>(buttons >> 8);
 
+    // A reassigned hat position is reported when the hat enters and leaves
+    // it, and is swallowed in every report while the hat stays there, so
+    // that a report of another control's change does not let it through.
     ULONG hat = r[2];
-    if (hat != *preHat) {
-        BOOLEAN swallowed = FALSE;
+    ULONG hatBit = QxHatBit(hat);
+    BOOLEAN swallowed = hatBit && (mask & hatBit);
+    BOOLEAN changed = hat != *preHat;
+    if (changed) {
         ULONG previousBit = QxHatBit(*preHat);
         if (previousBit && (mask & previousBit)) QxQueue(leaveBase + *preHat, &count);
-        ULONG newBit = QxHatBit(hat);
-        if (newBit && (mask & newBit)) {
-            QxQueue(enterBase + hat, &count);
-            swallowed = TRUE;
-        }
+        if (swallowed) QxQueue(enterBase + hat, &count);
         *preHat = hat;
-        if (swallowed) r[2] = 0x0F;
-        if (ext->InterNo == 0) DbgPrint("QX: bDirectOut= 0x%x, pInput[2]=0x%x", swallowed ? 1 : 0, r[2]);
     }
+    if (swallowed) r[2] = 0x0F;
+    if (changed && ext->InterNo == 0) DbgPrint("QX: bDirectOut= 0x%x, pInput[2]=0x%x", swallowed ? 1 : 0, r[2]);
     return count;
 }
 

@@ -82,6 +82,10 @@ std::vector<ReportCase> Cases() {
         {"consumer range bit", Iface::Hid, 1, 0, KBFILTER_VENDOR_OTHER, 0, {}, true, false,
          {{Consumer(0x30B), kZero3}, {Consumer(0x30D), Consumer(0x30D)}, {Consumer(0), kZero3}},
          {0x4000030B, EVT_CONSUMER_RELEASE}, 2, 0},
+        {"reserved consumer bits select no usage", Iface::Hid, 1, 0, KBFILTER_RESERVED_21 | KBFILTER_RESERVED_22, 0, {},
+         true, false, {{Consumer(0xE9), Consumer(0xE9)}, {Consumer(0), Consumer(0)}}, {}, 0, 0},
+        {"a release whose press passed is not swallowed", Iface::Hid, 1, 0, KBFILTER_VOLUME_UP, 0, {}, true, false,
+         {{Consumer(0xEA), Consumer(0xEA)}, {Consumer(0), Consumer(0)}}, {}, 0, 0},
         {"3-byte report on the mouse interface goes to the consumer branch", Iface::Mouse, 0, MSFILTER_LEFT,
          KBFILTER_PLAY_PAUSE, 0, {}, true, false, {{Consumer(0xCD), kZero3}}, {0x400000CD}, 1, 0},
         {"3-byte report on the mouse interface without a consumer mask", Iface::Mouse, 0, MSFILTER_LEFT, 0, 0, {}, true,
@@ -180,6 +184,113 @@ TEST_F(Reports, ReportPrintsFollowBit2) {
     EXPECT_EQ(out[1], "QX: curKey= 0x3a00\n");
     EXPECT_EQ(out[2], "QX: gFilterKey[0]= 0x3a00\n");
     FetchAll();
+}
+
+// ---------------------------------------------------------------- gamepad
+
+struct PadCase {
+    const char* name;
+    uint8_t interfaceNumber;
+    uint32_t joy0, joy1;
+    bool user;                // UserEvent held besides JoyUserEvent
+    std::vector<Step> steps;
+    Words words;
+    uint32_t joyUnits;
+};
+
+std::vector<PadCase> PadCases() {
+    const uint32_t allHats = JOYFILTER_HAT_0 | JOYFILTER_HAT_2 | JOYFILTER_HAT_4 | JOYFILTER_HAT_6;
+    return {
+        {"interface 1 follows joy_filter1 and its own word bases", 1, 0xFFFF, 0x0004 | JOYFILTER_HAT_6, true,
+         {{Pad(0x0405, 0x0F), Pad(0x0001, 0x0F)},
+          {Pad(0x0405, 6), Pad(0x0001, 0x0F)},
+          {Pad(0x0405, 6), Pad(0x0001, 0x0F)},  // held: still swallowed, no new word
+          {Pad(0x0000, 7), Pad(0x0000, 7)}},
+         {EVT_JOY1_BUTTONS + 0x405, EVT_JOY1_HAT_ENTER + 6, EVT_JOY1_BUTTONS + 0, EVT_JOY1_HAT_LEAVE + 6}, 4},
+        {"odd and out-of-range hat values queue nothing", 0, allHats, 0, false,
+         {{Pad(0, 0x0F), Pad(0, 0x0F)},  // the hat leaves position 0, where it stood at load
+          {Pad(0, 1), Pad(0, 1)},
+          {Pad(0, 3), Pad(0, 3)},
+          {Pad(0, 8), Pad(0, 8)},
+          {Pad(0, 0xFF), Pad(0, 0xFF)},
+          {Pad(0, 4), Pad(0, 0x0F)},
+          {Pad(0, 5), Pad(0, 5)}},
+         {EVT_JOY0_HAT_LEAVE + 0, EVT_JOY0_HAT_ENTER + 4, EVT_JOY0_HAT_LEAVE + 4}, 3},
+        {"a hat held in a reassigned position stays swallowed while a button changes", 0, JOYFILTER_HAT_2, 0, false,
+         {{Pad(0, 2), Pad(0, 0x0F)}, {Pad(0x0010, 2), Pad(0x0010, 0x0F)}, {Pad(0, 0x0F), Pad(0, 0x0F)}},
+         {EVT_JOY0_HAT_ENTER + 2, EVT_JOY0_BUTTONS + 0x10, EVT_JOY0_BUTTONS + 0, EVT_JOY0_HAT_LEAVE + 2}, 4},
+        {"a hat position whose bit is clear passes", 0, JOYFILTER_HAT_4, 0, false,
+         {{Pad(0, 0), Pad(0, 0)}, {Pad(0, 6), Pad(0, 6)}}, {}, 0},
+        {"interface 2 is no gamepad of the masks", 2, 0xFFFF, 0xFFFF, true,
+         {{Pad(0x00FF, 0), Pad(0x00FF, 0)}, {Pad(0, 2), Pad(0, 2)}}, {}, 0},
+    };
+}
+
+class Gamepad : public DriverFixture {};
+
+TEST_F(Gamepad, TableOfGamepadReports) {
+    for (const PadCase& c : PadCases()) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        simk::InterfaceId i = AddStarted(Iface::Hid, c.interfaceNumber);
+        ASSERT_EQ(SetValue(IOCTL_SET_JOYFILTER0, c.joy0).status, 0u);
+        ASSERT_EQ(SetValue(IOCTL_SET_JOYFILTER1, c.joy1).status, 0u);
+        uint64_t user = c.user ? SetSemaphore(IOCTL_SET_USEREVENT) : 0;
+        uint64_t joy = SetSemaphore(IOCTL_SET_JOYUSEREVENT);
+        for (size_t k = 0; k < c.steps.size(); ++k) {
+            SCOPED_TRACE(k);
+            simk::ReportResult r = simk::PassReport(i, c.steps[k].report);
+            ASSERT_TRUE(r.completed);
+            EXPECT_EQ(r.bytes, c.steps[k].passed);
+        }
+        EXPECT_EQ(simk::SemaphoreReleasedUnits(proc_, joy), c.joyUnits);
+        // Gamepad words are signalled through JoyUserEvent alone.
+        if (user) {
+            EXPECT_EQ(simk::SemaphoreReleasedUnits(proc_, user), 0u);
+        }
+        EXPECT_EQ(FetchAll(), c.words);
+    }
+}
+
+TEST_F(Gamepad, HatChangesOfInterface0AreAlwaysPrinted) {
+    simk::InterfaceId pad0 = AddStarted(Iface::Hid, 0);
+    simk::InterfaceId pad1 = AddStarted(Iface::Hid, 1);
+    SetValue(IOCTL_SET_JOYFILTER0, JOYFILTER_HAT_2);
+    SetValue(IOCTL_SET_JOYFILTER1, JOYFILTER_HAT_2);
+    SetSemaphore(IOCTL_SET_JOYUSEREVENT);
+    simk::ClearDebugOutput();  // bDebug is 0
+    simk::PassReport(pad0, Pad(0, 2));
+    simk::PassReport(pad0, Pad(0, 2));  // unchanged: no print
+    simk::PassReport(pad0, Pad(0, 3));
+    simk::PassReport(pad1, Pad(0, 2));  // interface 1 prints nothing
+    EXPECT_EQ(simk::DebugOutput(), (std::vector<std::string>{"QX: bDirectOut= 0x1, pInput[2]=0xf",
+                                                             "QX: bDirectOut= 0x0, pInput[2]=0x3"}));
+    FetchAll();
+}
+
+// ---------------------------------------------------------------- direction
+
+TEST_F(Reports, HostToDeviceTransfersAreNoReports) {
+    simk::InterfaceId i = AddStarted(Iface::Mouse);
+    SetValue(IOCTL_SET_MSFILTER, MSFILTER_LEFT | MSFILTER_WHEEL_UP);
+    uint64_t sem = SetSemaphore();
+    Bytes data = Mouse8(1, 1);
+    std::vector<uint8_t> urb(QxProbeUrbSize());
+    QxProbeBuildTransfer(urb.data(), data.data(), static_cast<unsigned long>(data.size()), 0);
+    simk::IrpSpec spec;
+    spec.major = 0x0F;  // IRP_MJ_INTERNAL_DEVICE_CONTROL
+    spec.ioControlCode = 0x220003;  // IOCTL_INTERNAL_USB_SUBMIT_URB
+    spec.argument1 = urb.data();
+    simk::IrpResult r = simk::SendIrp(simk::TopDevice(i), spec);
+    EXPECT_EQ(r.status, QX_STATUS_SUCCESS);
+    EXPECT_EQ(data, Mouse8(1, 1));
+    EXPECT_EQ(simk::SemaphoreReleasedUnits(proc_, sem), 0u);
+    EXPECT_EQ(FetchAll(), Words{});
+    EXPECT_EQ(Ext(i).outstandingIo, 1);
+    // The same bytes coming in are filtered.
+    EXPECT_EQ(simk::PassReport(i, Mouse8(1, 1)).bytes, Mouse8(0, 0));
+    EXPECT_EQ(FetchAll(), (Words{0x01, EVT_WHEEL_UP}));
 }
 
 // ---------------------------------------------------------------- ring

@@ -104,3 +104,15 @@ extern "C" void QxProbeUsePassThroughCompletion(void* driverObject, int passThro
 extern "C" void* QxProbeFindFirstInterface(unsigned char* config, unsigned long length) {
     return QxFindFirstInterface(config, length);
 }
+
+extern "C" unsigned long QxProbeUrbSize(void) { return sizeof(URB); }
+
+extern "C" void QxProbeBuildTransfer(void* urb, unsigned char* buffer, unsigned long length, int in) {
+    RtlZeroMemory(urb, sizeof(URB));
+    struct _URB_BULK_OR_INTERRUPT_TRANSFER& t = static_cast<PURB>(urb)->UrbBulkOrInterruptTransfer;
+    t.Hdr.Length = sizeof(struct _URB_BULK_OR_INTERRUPT_TRANSFER);
+    t.Hdr.Function = URB_FUNCTION_BULK_OR_INTERRUPT_TRANSFER;
+    t.TransferFlags = in ? (USBD_TRANSFER_DIRECTION_IN | USBD_SHORT_TRANSFER_OK) : 0;
+    t.TransferBuffer = buffer;
+    t.TransferBufferLength = length;
+}

@@ -44,6 +44,10 @@ QxProbeState QxProbeReadState(void);
 // Swaps the report filter for a bare pass-through completion routine.
 void QxProbeUsePassThroughCompletion(void* driverObject, int passThrough);
 void* QxProbeFindFirstInterface(unsigned char* config, unsigned long length);
+// A bulk-or-interrupt transfer URB in caller-provided storage of
+// QxProbeUrbSize() bytes: device-to-host when `in`, else host-to-device.
+unsigned long QxProbeUrbSize(void);
+void QxProbeBuildTransfer(void* urb, unsigned char* buffer, unsigned long length, int in);
 
 #ifdef __cplusplus
 }
