@@ -58,14 +58,25 @@ void CGlimra::LoadHookLibrary() {
     const std::wstring lib = HookLibraryPathFor(path, n, MAX_PATH);
     if (lib.empty()) return;
 
-    m_hHookLib = LoadLibraryW(lib.c_str());
-    if (!m_hHookLib) return;
-    m_pfnInstallHook = reinterpret_cast<PFN_INSTALLHOOK>(
-        reinterpret_cast<void*>(GetProcAddress(m_hHookLib, KLAVIX_INSTALLHOOK)));
-    m_pfnRemoveHook = reinterpret_cast<PFN_REMOVEHOOK>(
-        reinterpret_cast<void*>(GetProcAddress(m_hHookLib, KLAVIX_REMOVEHOOK)));
-    m_pfnSetHookStatus = reinterpret_cast<PFN_SETHOOKSTATUS>(
-        reinterpret_cast<void*>(GetProcAddress(m_hHookLib, KLAVIX_SETHOOKSTATUS)));
+    HMODULE hLib = LoadLibraryW(lib.c_str());
+    if (!hLib) return;
+    auto install = reinterpret_cast<PFN_INSTALLHOOK>(
+        reinterpret_cast<void*>(GetProcAddress(hLib, KLAVIX_INSTALLHOOK)));
+    auto remove = reinterpret_cast<PFN_REMOVEHOOK>(
+        reinterpret_cast<void*>(GetProcAddress(hLib, KLAVIX_REMOVEHOOK)));
+    auto setStatus = reinterpret_cast<PFN_SETHOOKSTATUS>(
+        reinterpret_cast<void*>(GetProcAddress(hLib, KLAVIX_SETHOOKSTATUS)));
+    // All three or none: a hook installed through a library without
+    // RemoveHook would stay installed after the library is freed, with its
+    // procedure gone from this process.
+    if (!install || !remove || !setStatus) {
+        FreeLibrary(hLib);
+        return;
+    }
+    m_hHookLib = hLib;
+    m_pfnInstallHook = install;
+    m_pfnRemoveHook = remove;
+    m_pfnSetHookStatus = setStatus;
 }
 
 LRESULT CGlimra::OnHookKey(WPARAM wParam, LPARAM) {

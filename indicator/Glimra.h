@@ -24,7 +24,8 @@ public:
     PFN_SETHOOKSTATUS m_pfnSetHookStatus = nullptr;
 
     // Loads Glimra.dll from the program's folder and binds its entry points;
-    // a library that is missing or does not load leaves all of them unset.
+    // a library that is missing, does not load or lacks any of the three
+    // leaves all of them unset.
     void LoadHookLibrary();
 
     // The notification-area icon (and icon resource) of a lock key; 0 for

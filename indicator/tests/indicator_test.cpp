@@ -35,6 +35,13 @@ private:
 const auto* const g_env = ::testing::AddGlobalTestEnvironment(new LockKeysEnvironment);
 
 std::wstring DistExe() { return DistDir() + L"\\GlimraApp.exe"; }
+// The folder of this test program.
+std::wstring ExeDir() {
+    WCHAR path[MAX_PATH];
+    const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    const std::wstring p(path, n);
+    return p.substr(0, p.find_last_of(L'\\'));
+}
 std::wstring DistLib() { return DistDir() + L"\\Glimra.dll"; }
 
 class Indicator : public ::testing::Test {
@@ -218,24 +225,48 @@ TEST_F(Indicator, DestroyHandlingRemovesTheIconsAndTheHook) {
     EXPECT_EQ(app.WaitExit(30000), 0u);
 }
 
-TEST_F(Indicator, WithoutTheLibraryTheIconsKeepTheirStartStates) {
-    qxtest::TempDir dir;
-    const std::wstring exe = dir.file(L"GlimraApp.exe");
-    ASSERT_TRUE(CopyFileW(DistExe().c_str(), exe.c_str(), FALSE));
-    Process app(exe);
-    ASSERT_TRUE(app.started());
-    HWND hwnd = app.WaitWindow();
-    ASSERT_NE(hwnd, nullptr);
-    DWORD_PTR result = 1;
-    ASSERT_TRUE(SendMessageTimeoutW(hwnd, WM_INDICATOR_NOOP, 0, 0, SMTO_ABORTIFHUNG, 10000, &result));
+// Without a usable Glimra.dll beside it the program runs on with the icons of
+// its start. A library that lacks one of the entry points is not used at all:
+// a hook it installed could not be removed before the library is freed.
+TEST_F(Indicator, WithoutAUsableLibraryTheIconsKeepTheirStartStates) {
+    const struct {
+        const char* what;
+        const wchar_t* dll;  // beside this test, copied as Glimra.dll
+    } cases[] = {
+        {"no library", nullptr},
+        {"library without RemoveHook", L"glimra_no_remove.dll"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const Lock& l : kLocks) ASSERT_TRUE(SetLock(l.vk, false));
+        qxtest::TempDir dir;
+        const std::wstring exe = dir.file(L"GlimraApp.exe");
+        ASSERT_TRUE(CopyFileW(DistExe().c_str(), exe.c_str(), FALSE));
+        const std::wstring lib = dir.file(L"Glimra.dll");
+        if (c.dll) {
+            ASSERT_TRUE(CopyFileW((ExeDir() + L"\\" + c.dll).c_str(), lib.c_str(), FALSE));
+        }
+        SectionView section(c.dll ? lib : DistLib());
 
-    for (const Lock& l : kLocks) TapKey(l.vk);
-    Sleep(1500);
-    for (const Lock& l : kLocks) EXPECT_FALSE(IconPresent(hwnd, l.icon)) << l.icon;
-    EXPECT_TRUE(app.Running());
+        Process app(exe);
+        ASSERT_TRUE(app.started());
+        HWND hwnd = app.WaitWindow();
+        ASSERT_NE(hwnd, nullptr);
+        DWORD_PTR result = 1;
+        ASSERT_TRUE(SendMessageTimeoutW(hwnd, WM_INDICATOR_NOOP, 0, 0, SMTO_ABORTIFHUNG, 10000, &result));
 
-    ASSERT_TRUE(PostMessageW(hwnd, WM_INDICATOR_CLOSE, 0, 0));
-    EXPECT_EQ(app.WaitExit(30000), 0u);
+        for (const Lock& l : kLocks) TapKey(l.vk);
+        Sleep(1500);
+        for (const Lock& l : kLocks) EXPECT_FALSE(IconPresent(hwnd, l.icon)) << l.icon;
+        EXPECT_TRUE(app.Running());
+        // No hook went in through the file beside the program.
+        if (c.dll) {
+            EXPECT_EQ(section.hook(), 0u);
+        }
+
+        ASSERT_TRUE(PostMessageW(hwnd, WM_INDICATOR_CLOSE, 0, 0));
+        EXPECT_EQ(app.WaitExit(30000), 0u);
+    }
 }
 
 }  // namespace
