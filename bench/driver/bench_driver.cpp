@@ -34,23 +34,31 @@ void Ioctl(const Setup& s, uint32_t code, const void* in, size_t inLen, void* ou
     simk::DeviceIoControl(s.proc, s.file, code, in, inLen, out, outLen);
 }
 
-// Takes every waiting word out as the program's event thread would.
-void Drain(const Setup& s) {
+// Takes every waiting word out as the program's event thread would; returns
+// how many it fetched.
+uint64_t Drain(const Setup& s) {
     uint32_t word;
-    while (simk::WaitSemaphore(s.proc, s.sem, 0)) Ioctl(s, IOCTL_GET_EVENTDATA, &word, 4, &word, 4);
+    uint64_t fetched = 0;
+    while (simk::WaitSemaphore(s.proc, s.sem, 0)) {
+        if (simk::DeviceIoControl(s.proc, s.file, IOCTL_GET_EVENTDATA, &word, 4, &word, 4).status == 0) ++fetched;
+    }
+    return fetched;
 }
 
 // Nanoseconds per report, the median of `rounds` rounds of `batch` reports;
-// the ring is drained between rounds, outside the timing.
-double Measure(const Setup& s, const std::vector<std::vector<uint8_t>>& reports, int rounds, int batch) {
+// the ring is drained between rounds, outside the timing. *words counts the
+// words fetched, so that a run which filtered nothing shows.
+double Measure(const Setup& s, const std::vector<std::vector<uint8_t>>& reports, int rounds, int batch,
+               uint64_t* words) {
     std::vector<double> perReport;
     size_t k = 0;
+    *words = 0;
     for (int r = 0; r < rounds; ++r) {
         auto t0 = Clock::now();
         for (int n = 0; n < batch; ++n) simk::PassReport(s.mouse, reports[k++ % reports.size()]);
         auto t1 = Clock::now();
         perReport.push_back(std::chrono::duration<double, std::nano>(t1 - t0).count() / batch);
-        Drain(s);
+        *words += Drain(s);
     }
     std::sort(perReport.begin(), perReport.end());
     return perReport[perReport.size() / 2];
@@ -85,14 +93,20 @@ int main() {
     const int rounds = 41, batch = 32;
 
     void* driver = simk::DriverObject();
-    double results[2][2];  // [filter, pass][clicks, motion]
+    double results[2][2];    // [filter, pass][clicks, motion]
+    uint64_t words[2][2];    // words fetched in the same runs
+    uint64_t warmup = 0;
     for (int pass = 0; pass < 2; ++pass) {
         QxProbeUsePassThroughCompletion(driver, pass);
-        Measure(s, clicks, 5, batch);  // warm-up
-        results[pass][0] = Measure(s, clicks, rounds, batch);
-        results[pass][1] = Measure(s, motion, rounds, batch);
+        Measure(s, clicks, 5, batch, &warmup);
+        results[pass][0] = Measure(s, clicks, rounds, batch, &words[pass][0]);
+        results[pass][1] = Measure(s, motion, rounds, batch, &words[pass][1]);
     }
     QxProbeUsePassThroughCompletion(driver, 0);
+    // Every click report queues its button change and its wheel step; motion
+    // and the pass-through routine queue nothing.
+    const uint64_t expectedClickWords = 2ull * rounds * batch;
+    bool filtered = words[0][0] == expectedClickWords && words[0][1] == 0 && words[1][0] == 0 && words[1][1] == 0;
 
     const char* names[2] = {"button change + wheel step (2 words)", "motion only (no word)"};
     std::printf("driver report filter, per report on the simulated stack (median of %d x %d):\n", rounds, batch);
@@ -104,6 +118,11 @@ int main() {
                     names[k], results[0][k], results[1][k], ratio, added, added / 1e4);
         if (ratio > 2.0 || results[0][k] > 1e6) ok = false;
     }
+    std::printf("  words fetched: filter %llu (want %llu), pass-through %llu (want 0)%s\n",
+                static_cast<unsigned long long>(words[0][0] + words[0][1]),
+                static_cast<unsigned long long>(expectedClickWords),
+                static_cast<unsigned long long>(words[1][0] + words[1][1]), filtered ? "" : "  FILTER DID NOT RUN AS EXPECTED");
+    if (!filtered) ok = false;
     std::printf("  goal (at most 2x pass-through, far below 1 ms): %s\n", ok ? "met" : "NOT met");
 
     uint32_t zero = 0;
@@ -113,5 +132,5 @@ int main() {
     simk::RemoveDevice(s.mouse);
     simk::UnloadDriver();
     simk::Reset();
-    return 0;
+    return filtered ? 0 : 1;  // a run that did not filter measured nothing
 }
