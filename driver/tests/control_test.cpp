@@ -253,6 +253,41 @@ TEST_F(Cleanup, AProgramThatDiesReleasesItsSemaphoreAndMasks) {
     EXPECT_EQ(FetchAll(), (Words{0x01, EVT_WHEEL_UP}));
 }
 
+// Each semaphore belongs to the file object that set it: a dying program
+// takes along only its own, with its own masks.
+TEST_F(Cleanup, EachSemaphoreGoesWithTheFileThatSetIt) {
+    simk::ProcessId crashed = simk::CreateProcess(true);
+    uint64_t f = simk::Open(crashed);
+    ASSERT_NE(f, 0u);
+    uint64_t sem = simk::CreateSemaphore(crashed, 0, 8000, kSemaphoreAllAccess);
+    Bytes in = HandleBytes(sem, 4);
+    ASSERT_EQ(simk::DeviceIoControl(crashed, f, IOCTL_SET_JOYUSEREVENT, in.data(), 4, nullptr, 0).status, 0u);
+    uint32_t mask = 0x0001 | JOYFILTER_HAT_0;
+    ASSERT_EQ(simk::DeviceIoControl(crashed, f, IOCTL_SET_JOYFILTER0, &mask, 4, nullptr, 0).status, 0u);
+    ASSERT_EQ(simk::DeviceIoControl(crashed, f, IOCTL_SET_JOYFILTER1, &mask, 4, nullptr, 0).status, 0u);
+    // The surviving program holds UserEvent and its masks.
+    SetSemaphore(IOCTL_SET_USEREVENT);
+    ASSERT_EQ(SetValue(IOCTL_SET_MSFILTER, MSFILTER_RIGHT).status, 0u);
+    ASSERT_EQ(SetValue(IOCTL_SET_KBFILTER, KBFILTER_MUTE).status, 0u);
+
+    simk::EndProcess(crashed);
+    QxProbeState s = QxProbeReadState();
+    EXPECT_EQ(s.joyUserEvent, nullptr);
+    EXPECT_EQ(s.joyFilter0, 0u);
+    EXPECT_EQ(s.joyFilter1, 0u);
+    EXPECT_NE(s.userEvent, nullptr);
+    EXPECT_EQ(s.msFilter, MSFILTER_RIGHT);
+    EXPECT_EQ(s.kbFilter, KBFILTER_MUTE);
+
+    simk::Close(proc_, file_);
+    file_ = 0;
+    s = QxProbeReadState();
+    EXPECT_EQ(s.userEvent, nullptr);
+    EXPECT_EQ(s.msFilter, 0u);
+    EXPECT_EQ(s.kbFilter, 0u);
+    EXPECT_EQ(simk::ObjectPointerReferences(), 0);
+}
+
 TEST_F(Cleanup, CleanupAndCloseOfTheControlDeviceSucceed) {
     simk::ProcessId other = simk::CreateProcess(false);
     uint64_t f = simk::Open(other);
