@@ -116,3 +116,10 @@ extern "C" void QxProbeBuildTransfer(void* urb, unsigned char* buffer, unsigned 
     t.TransferBuffer = buffer;
     t.TransferBufferLength = length;
 }
+
+extern "C" void QxProbeBuildClassRequest(void* urb, unsigned char* buffer, unsigned long length, int in) {
+    RtlZeroMemory(urb, sizeof(URB));
+    UsbBuildVendorRequest(static_cast<PURB>(urb), URB_FUNCTION_CLASS_INTERFACE,
+                          sizeof(struct _URB_CONTROL_VENDOR_OR_CLASS_REQUEST), in ? USBD_TRANSFER_DIRECTION_IN : 0, 0,
+                          0x01, 0x0100, 0, buffer, NULL, length, NULL);
+}

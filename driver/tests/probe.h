@@ -48,6 +48,8 @@ void* QxProbeFindFirstInterface(unsigned char* config, unsigned long length);
 // QxProbeUrbSize() bytes: device-to-host when `in`, else host-to-device.
 unsigned long QxProbeUrbSize(void);
 void QxProbeBuildTransfer(void* urb, unsigned char* buffer, unsigned long length, int in);
+// A class request to interface 0 (GET_REPORT of input report 0 when `in`).
+void QxProbeBuildClassRequest(void* urb, unsigned char* buffer, unsigned long length, int in);
 
 #ifdef __cplusplus
 }
