@@ -18,6 +18,18 @@ void AppendQuoted(CString& s, LPCWSTR prefix, LPCWSTR chars, int n, LPCWSTR suff
     AppendDecimal(s, offset);
 }
 
+// The start tag's length in units. A record's field at its maximum may
+// stand for a longer tag (the parse then marked the document not well
+// formed): the node reader measures that tag again.
+int StartTagSpan(LPCWSTR text, int length, const XmlElementRecord& r, uint32_t flags) {
+    const uint32_t field = r.StartTagLength();
+    if (field < XML_MAX_START_TAG) return static_cast<int>(field);
+    XmlToken token(text, length, r.nStart, flags);
+    XmlNodeInfo node;
+    if (ReadNode(token, node, false) != XML_NODE_ELEMENT) return static_cast<int>(field);
+    return node.nLength;
+}
+
 }  // namespace
 
 CXmlDoc::CXmlDoc()
@@ -191,9 +203,10 @@ int32_t CXmlDoc::BuildElementIndex(XmlToken& token) {
         for (int level = from; level < top; ++level) {
             const int32_t e = open[level];
             XmlElementRecord& r = Rec(e);
-            const uint32_t startTag = r.StartTagLength();
-            r.nTagLengths = startTag;
-            r.nLength = static_cast<int32_t>(startTag);
+            // The stack slot holds the start tag's true length, also for a
+            // tag too long for the record's field.
+            r.nTagLengths = r.StartTagLength();
+            r.nLength = stack[level].nLength;
             const int32_t child = r.nFirstChild;
             if (child == 0) continue;
             // e is the last child of its parent: its children follow it there.
@@ -416,7 +429,10 @@ CString CXmlDoc::GetDataAt(int32_t position) const {
     } else {
         if (!IsLive(position)) return CString();
         const XmlElementRecord& r = Rec(position);
-        const int startTag = static_cast<int>(r.StartTagLength());
+        const int startTag = StartTagSpan(text, length, r, m_nFlags);
+        // An end-tag field at its maximum may stand for a longer tag: the
+        // content then ends inside the end tag, which the walk below skips
+        // as a node of its own.
         const int endTag = static_cast<int>(r.EndTagLength());
         if (r.nFirstChild != 0 || startTag >= r.nLength) return CString();
         contentStart = r.nStart + startTag;

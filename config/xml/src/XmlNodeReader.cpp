@@ -65,8 +65,10 @@ int ScanTag(LPCWSTR p, int n, int i, bool malformed, bool& closed, bool& empty) 
             // First unit of a value: a quote opens a quoted one; anything
             // else (another "=" included) starts an unquoted one, in which
             // quotes are ordinary.
+            // A "/" there still counts for the empty-element mark when
+            // white space came before it (<a b= />).
             afterEq = false;
-            slashBefore = false;
+            slashBefore = c == L'/' && slashCounts;
             slashCounts = false;
             if (c == L'"' || c == L'\'') quote = c;
             continue;
@@ -400,7 +402,8 @@ bool XmlToken::MatchName(LPCWSTR name) const {
 
 bool XmlToken::MatchName(LPCWSTR name, int nameLength) const {
     const int n = WordLength();
-    if (nameLength < n || name == nullptr) return n == 0 && (nameLength <= 0 || IsNameSuffix(name[0]));
+    if (name == nullptr || nameLength < 0) nameLength = 0;
+    if (nameLength < n) return false;
     const bool nocase = (m_nFlags & XML_TOKEN_NOCASE) != 0;
     for (int k = 0; k < n; ++k) {
         WCHAR a = m_pText[m_nStart + k], b = name[k];

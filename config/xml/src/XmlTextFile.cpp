@@ -474,8 +474,8 @@ bool XmlTextFile::ReadText(CString& text) {
         m_nBytesToRead = static_cast<long long>(units) * 2;
         LPWSTR buffer = text.GetBuffer(units + units / 100);
         if (!ReadBytes(buffer)) {
+            m_strResult = GetSystemErrorText();  // before anything else can touch the last error
             text.ReleaseBuffer(0);
-            m_strResult = GetSystemErrorText();
             text.Empty();
             return false;
         }

@@ -86,6 +86,8 @@ INSTANTIATE_TEST_SUITE_P(Table, NodeReader, ::testing::Values(
     NodeCase{L"<a b=c/>", L"ELEMENT 0+8 a"},
     NodeCase{L"<a b/>", L"ELEMENT 0+6 a"},
     NodeCase{L"<a / >", L"ELEMENT 0+6 a"},
+    NodeCase{L"<a b= />", L"ELEMENT 0+8 / a"},
+    NodeCase{L"<a b=/>", L"ELEMENT 0+7 a"},
     // Quotes open only right after "=", and close with the same mark.
     NodeCase{L"<a b='x>y'/>", L"ELEMENT 0+12 / a"},
     NodeCase{L"<a b = \"x>'\" c='y\">'>", L"ELEMENT 0+21 a"},

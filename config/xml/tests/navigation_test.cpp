@@ -124,6 +124,89 @@ INSTANTIATE_TEST_SUITE_P(Table, ChildData, ::testing::Values(
     DataCase{L"<r><a>&#x1F600;</a></r>", L"\xD83D\xDE00"},
     DataCase{L"<r><a>a > b</a></r>", L"a > b"}));
 
+// A fixture text and a script of calls, separated by "|":
+//   R Rewind, F[:name] FindElement, C[:name] FindChildElement, I IntoElement,
+//   O OutOfElement, T GetChildText, A:name GetAttribute.
+// The trace holds, per call, the answer and then parent,current,child,node
+// type; for T and A the text read in brackets.
+struct NavCase {
+    const wchar_t* text;
+    const wchar_t* script;
+    const wchar_t* trace;
+};
+
+std::wstring RunScript(CXmlDoc& doc, const std::wstring& script) {
+    std::wstring trace;
+    size_t from = 0;
+    while (from <= script.size()) {
+        size_t bar = script.find(L'|', from);
+        if (bar == std::wstring::npos) bar = script.size();
+        const std::wstring op = script.substr(from, bar - from);
+        from = bar + 1;
+        const wchar_t kind = op.empty() ? L'?' : op[0];
+        const bool named = op.size() > 2 && op[1] == L':';
+        const std::wstring name = named ? op.substr(2) : std::wstring();
+        const wchar_t* arg = named ? name.c_str() : nullptr;
+        if (!trace.empty()) trace += L" | ";
+        bool answer = true;
+        switch (kind) {
+        case L'R': doc.Rewind(); break;
+        case L'F': answer = doc.FindElement(arg); break;
+        case L'C': answer = doc.FindChildElement(arg); break;
+        case L'I': answer = doc.IntoElement(); break;
+        case L'O': answer = doc.OutOfElement(); break;
+        case L'T': trace += L"[" + W(doc.GetChildText()) + L"]"; continue;
+        case L'A': trace += L"[" + W(doc.GetAttribute(arg)) + L"]"; continue;
+        default: ADD_FAILURE() << "unknown call " << qxtest::Narrow(op); return trace;
+        }
+        trace += std::wstring(answer ? L"1 " : L"0 ") + std::to_wstring(doc.GetParentPos()) + L"," +
+                 std::to_wstring(doc.GetCurrentPos()) + L"," + std::to_wstring(doc.GetChildPos()) + L"," +
+                 std::to_wstring(doc.GetNodeType());
+    }
+    return trace;
+}
+
+class NavigationTable : public ::testing::TestWithParam<NavCase> {};
+
+TEST_P(NavigationTable, Trace) {
+    CXmlDoc doc;
+    Parse(doc, GetParam().text);
+    EXPECT_EQ(RunScript(doc, GetParam().script), GetParam().trace)
+        << qxtest::Narrow(GetParam().text) << "\n" << qxtest::Narrow(GetParam().script);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, NavigationTable, ::testing::Values(
+    // The language file's pattern.
+    NavCase{L"<r><config><tc_ok>OK</tc_ok></config></r>", L"R|C:config|I|C:tc_ok|T",
+            L"1 0,0,0,0 | 1 0,1,2,1 | 1 1,2,0,1 | 1 1,2,3,1 | [OK]"},
+    // Repeated child searches visit each match; a miss keeps the last one.
+    NavCase{L"<m><button/><x/><button/><button/></m>", L"F|C:button|C:button|C:button|C:button",
+            L"1 0,1,0,1 | 1 0,1,2,1 | 1 0,1,4,1 | 1 0,1,5,1 | 0 0,1,5,1"},
+    // A child search with no current element first makes the root current,
+    // also when it then finds nothing.
+    NavCase{L"<r><a/></r>", L"C:zz|C:a", L"0 0,1,0,1 | 1 0,1,2,1"},
+    // Into an element with no child found yet, and back out.
+    NavCase{L"<r><a/></r>", L"F|I|I|O|O", L"1 0,1,0,1 | 1 1,0,0,0 | 0 1,0,0,0 | 1 0,1,0,1 | 0 0,1,0,1"},
+    // Inside an element without children, a child search runs among the
+    // top-level elements.
+    NavCase{L"<r><a/></r>", L"C:a|I|I|C:x|C:r",
+            L"1 0,1,2,1 | 1 1,2,0,1 | 1 2,0,0,0 | 0 2,0,0,0 | 1 0,0,1,0"},
+    // FindElement walks the siblings after the current element.
+    NavCase{L"<r><a/><b/><a/></r>", L"F:r|C|I|F:a|F|O|C:a",
+            L"1 0,1,0,1 | 1 0,1,2,1 | 1 1,2,0,1 | 1 1,4,0,1 | 0 1,4,0,1 | 1 0,1,4,1 | 0 0,1,4,1"},
+    NavCase{L"<r/>", L"I|F:x|F|F|O", L"0 0,0,0,0 | 0 0,0,0,0 | 1 0,1,0,1 | 0 0,1,0,1 | 0 0,1,0,1"},
+    // Names: exact case, a suffix after a blank is ignored.
+    NavCase{L"<r><config/><button/></r>", L"C:Config|C:config|C:button x|C:button",
+            L"0 0,1,0,1 | 1 0,1,2,1 | 1 0,1,3,1 | 0 0,1,3,1"},
+    // Attributes and data are the child's, never the current element's.
+    NavCase{L"<r a='1'>r text<b a='2'>b text</b></r>", L"F|A:a|T|C:b|A:a|T|A:none",
+            L"1 0,1,0,1 | [] | [] | 1 0,1,2,1 | [2] | [b text] | []"},
+    // A repaired tree: a is left unended, its child b follows it under r.
+    NavCase{L"<r><a><b>t</b></r>", L"F|C|I|C|O|C|T",
+            L"1 0,1,0,1 | 1 0,1,2,1 | 1 1,2,0,1 | 0 1,2,0,1 | 1 0,1,2,1 | 1 0,1,3,1 | [t]"},
+    // Several top-level elements: each is reached in turn.
+    NavCase{L"<a/><b><c/></b>", L"F|F|C:c|F", L"1 0,1,0,1 | 1 0,2,0,1 | 1 0,2,3,1 | 0 0,2,3,1"}));
+
 TEST(Navigation, IntoElementWithoutChildAndBack) {
     CXmlDoc doc;
     Parse(doc, L"<r><a/></r>");

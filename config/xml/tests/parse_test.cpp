@@ -199,6 +199,45 @@ TEST(Parse, EndTagTooLongForItsField) {
     EXPECT_EQ(W(doc.GetDataAt(1)), L"x");
 }
 
+// Tags longer than their record fields: the document is not well formed,
+// but the element's length and its data stay right.
+TEST(Parse, OverlongTagsKeepTheirElementsRight) {
+    const std::wstring pad(4194304, L' ');  // makes every start tag below too long
+    const std::wstring endPad(2000, L' ');  // and this end tag
+    const struct {
+        std::wstring text;
+        int32_t position;
+        int32_t length;
+        const wchar_t* data;
+        const wchar_t* message;
+    } cases[] = {
+        {L"<a" + pad + L">x</a>", 1, static_cast<int32_t>(pad.size()) + 8, L"x",
+         L"Element tag at offset 0 too long"},
+        {L"<r><a" + pad + L"/></r>", 2, static_cast<int32_t>(pad.size()) + 4, L"",
+         L"Element tag at offset 3 too long"},
+        // Left unended: its length is its whole start tag; its child moves up.
+        {L"<r><a" + pad + L"><b>y</b></r>", 2, static_cast<int32_t>(pad.size()) + 3, L"",
+         L"Element tag at offset 3 too long"},
+        {L"<a>x &amp; y</a" + endPad + L">", 1, static_cast<int32_t>(endPad.size()) + 16, L"x & y",
+         L"Element end tag at offset 12 too long"},
+        {L"<a></a" + endPad + L">", 1, static_cast<int32_t>(endPad.size()) + 7, L"",
+         L"Element end tag at offset 3 too long"},
+    };
+    CXmlDoc doc;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        EXPECT_FALSE(Parse(doc, c.text));
+        EXPECT_EQ(W(doc.ResultText()), c.message);
+        EXPECT_EQ(doc.GetRecord(c.position).nLength, c.length);
+        EXPECT_EQ(W(doc.GetDataAt(c.position)), c.data);
+    }
+    // The unended one's child b now follows it under r, and reads its data.
+    ASSERT_FALSE(Parse(doc, cases[2].text));
+    EXPECT_EQ(doc.GetRecord(3).nParent, 1);
+    EXPECT_EQ(doc.GetRecord(2).nNext, 3);
+    EXPECT_EQ(W(doc.GetDataAt(3)), L"y");
+}
+
 TEST(Parse, DeepNesting) {
     const int depth = 50000;
     std::wstring open, close;
