@@ -10,6 +10,18 @@
 
 static_assert(sizeof(NOTIFYICONDATAW) == 956, "the full notification-area structure");
 
+namespace {
+
+// An entry point of a loaded library as its own type; none when missing.
+// The cast goes through void (*)(), the one function type that converts
+// to every other without a warning.
+template <class Fn>
+Fn BindEntry(HMODULE hLib, const char* name) {
+    return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(hLib, name)));
+}
+
+}  // namespace
+
 IMPLEMENT_DYNAMIC(CGlimra, CWnd)
 
 BEGIN_MESSAGE_MAP(CGlimra, CWnd)
@@ -60,12 +72,9 @@ void CGlimra::LoadHookLibrary() {
 
     HMODULE hLib = LoadLibraryW(lib.c_str());
     if (!hLib) return;
-    auto install = reinterpret_cast<PFN_INSTALLHOOK>(
-        reinterpret_cast<void*>(GetProcAddress(hLib, KLAVIX_INSTALLHOOK)));
-    auto remove = reinterpret_cast<PFN_REMOVEHOOK>(
-        reinterpret_cast<void*>(GetProcAddress(hLib, KLAVIX_REMOVEHOOK)));
-    auto setStatus = reinterpret_cast<PFN_SETHOOKSTATUS>(
-        reinterpret_cast<void*>(GetProcAddress(hLib, KLAVIX_SETHOOKSTATUS)));
+    auto install = BindEntry<PFN_INSTALLHOOK>(hLib, KLAVIX_INSTALLHOOK);
+    auto remove = BindEntry<PFN_REMOVEHOOK>(hLib, KLAVIX_REMOVEHOOK);
+    auto setStatus = BindEntry<PFN_SETHOOKSTATUS>(hLib, KLAVIX_SETHOOKSTATUS);
     // All three or none: a hook installed through a library without
     // RemoveHook would stay installed after the library is freed, with its
     // procedure gone from this process.

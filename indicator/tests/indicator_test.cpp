@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "indicator_harness.h"
+#include "lock_keys_env.h"
 #include "qxtest/qxtest.h"
 
 using namespace indtest;
@@ -18,20 +19,6 @@ struct Lock {
 };
 constexpr Lock kLocks[] = {{VK_CAPITAL, kCapsIcon}, {VK_NUMLOCK, kNumIcon}, {VK_SCROLL, kScrollIcon}};
 
-// Leaves the lock keys as they were found.
-class LockKeysEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        SyncLocks();
-        for (int i = 0; i < 3; ++i) saved_[i] = LockOn(kLocks[i].vk);
-    }
-    void TearDown() override {
-        for (int i = 0; i < 3; ++i) SetLock(kLocks[i].vk, saved_[i]);
-    }
-
-private:
-    bool saved_[3] = {};
-};
 const auto* const g_env = ::testing::AddGlobalTestEnvironment(new LockKeysEnvironment);
 
 std::wstring DistExe() { return DistDir() + L"\\GlimraApp.exe"; }
