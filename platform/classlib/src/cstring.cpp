@@ -217,7 +217,7 @@ void CString::Append(LPCWSTR pch, int nLength) {
 
 void CString::AppendChar(WCHAR ch) { Append(&ch, 1); }
 
-void CString::Format(LPCWSTR pszFormat, ...) {
+void CString::FormatArgs(LPCWSTR pszFormat, ...) {
     va_list args;
     va_start(args, pszFormat);
     FormatV(pszFormat, args);
@@ -229,7 +229,7 @@ void CString::FormatV(LPCWSTR pszFormat, va_list args) {
     AppendFormatV(pszFormat, args);
 }
 
-void CString::AppendFormat(LPCWSTR pszFormat, ...) {
+void CString::AppendFormatArgs(LPCWSTR pszFormat, ...) {
     va_list args;
     va_start(args, pszFormat);
     AppendFormatV(pszFormat, args);

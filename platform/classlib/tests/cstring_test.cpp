@@ -35,6 +35,11 @@ TEST(CString, FormatTable) {
          [] { CString s; s.Format(L"ERROR: IOCTL_SET_MSFILTER failed, error=%x\n", 31); return s; }},
         {L"a-1-b", [] { CString s(L"a"); s.AppendFormat(L"-%d-", 1); s.AppendFormat(L"%c", L'b'); return s; }},
         {L"", [] { CString s(L"old"); s.Format(L"%s", L""); return s; }},
+        // A CString argument is its text, as the wide string it holds.
+        {L"C:\\QX\\skins\\up_normal.png",
+         [] { CString dir(L"C:\\QX\\"); CString s; s.Format(L"%sskins\\%s", dir, L"up_normal.png"); return s; }},
+        {L"old+old=2", [] { CString s(L"old"); s.AppendFormat(L"+%s=%d", s, 2); return s; }},
+        {L"[self]", [] { CString s(L"self"); s.Format(L"[%s]", s); return s; }},
     };
     for (const auto& c : cases) EXPECT_STREQ(c.expect, (LPCWSTR)c.make());
 }

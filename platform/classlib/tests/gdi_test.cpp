@@ -90,8 +90,14 @@ TEST(Controls, ToolTipTools) {
     CString text;
     tip.GetText(text, &button, 1);
     EXPECT_STREQ(L"second", (LPCWSTR)text);
-    tip.SetDelayTime(TTDT_AUTOMATIC, 200);
+    // One time sets all three delays, as TTDT_AUTOMATIC does.
+    tip.SetDelayTime(200);
     EXPECT_EQ(200, tip.GetDelayTime(TTDT_INITIAL));
+    EXPECT_EQ(2000, tip.GetDelayTime(TTDT_AUTOPOP));
+    EXPECT_EQ(40, tip.GetDelayTime(TTDT_RESHOW));
+    tip.SetDelayTime(TTDT_INITIAL, 300);
+    EXPECT_EQ(300, tip.GetDelayTime(TTDT_INITIAL));
+    EXPECT_EQ(2000, tip.GetDelayTime(TTDT_AUTOPOP));
     tip.SetTipTextColor(0x248DEB);
     EXPECT_EQ(static_cast<COLORREF>(0x248DEB), tip.GetTipTextColor());
     MSG msg = {button.m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(5, 5), GetTickCount(), {5, 5}};

@@ -5,8 +5,9 @@
 // a CString can be handed to another thread or module without surprises.
 // Needs only <windows.h> and standard headers.
 //
-// Passing a CString through "..." (Format, wsprintf) is not supported: pass
-// (LPCWSTR)str or str.GetString().
+// Format and AppendFormat take CString arguments as their text (%s). Other
+// printf-style functions (swprintf, wsprintfW ...) would get the address of
+// a copy instead: pass (LPCWSTR)str or str.GetString() to those.
 #pragma once
 
 #include <windows.h>
@@ -51,11 +52,18 @@ public:
     void Append(LPCWSTR pch, int nLength);
     void AppendChar(WCHAR ch);
 
-    // printf-style formatting (%s is a wide string, %S a narrow one).
-    // An invalid format leaves the string empty.
-    void Format(LPCWSTR pszFormat, ...);
+    // printf-style formatting (%s is a wide string, %S a narrow one; a
+    // CString argument counts as its text). An invalid format leaves the
+    // string empty.
+    template <class... Args>
+    void Format(LPCWSTR pszFormat, Args... args) {
+        FormatArgs(pszFormat, VarArg(args)...);
+    }
     void FormatV(LPCWSTR pszFormat, va_list args);
-    void AppendFormat(LPCWSTR pszFormat, ...);
+    template <class... Args>
+    void AppendFormat(LPCWSTR pszFormat, Args... args) {
+        AppendFormatArgs(pszFormat, VarArg(args)...);
+    }
     void AppendFormatV(LPCWSTR pszFormat, va_list args);
     // Loads a string resource of the module the library is linked into (or
     // of the module set with CString::SetResourceHandle or
@@ -121,6 +129,14 @@ public:
     BSTR AllocSysString() const;
 
 private:
+    // What a formatting argument becomes in "...": a CString its characters,
+    // everything else itself.
+    template <class T>
+    static const T& VarArg(const T& v) noexcept { return v; }
+    static LPCWSTR VarArg(const CString& s) noexcept { return s.m_psz; }
+    void FormatArgs(LPCWSTR pszFormat, ...);
+    void AppendFormatArgs(LPCWSTR pszFormat, ...);
+
     struct Header {
         int nLength;
         int nAlloc;  // characters of room, not counting the terminator
