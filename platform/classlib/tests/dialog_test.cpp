@@ -60,9 +60,12 @@ public:
     int m_nDestroyCalls = 0;
     HWND m_hWndAtDestroy = nullptr;
 
+    int m_nEndInInit = 0;  // ends the dialog from OnInitDialog with this result
+
     BOOL OnInitDialog() override {
         CDialog::OnInitDialog();
         m_bInit = true;
+        if (m_nEndInInit != 0) EndDialog(m_nEndInInit);
         return TRUE;
     }
     BOOL PreTranslateMessage(MSG* pMsg) override {
@@ -231,6 +234,81 @@ TEST_F(DialogTest, CommandsNoWindowTakesReachTheApplication) {
     EXPECT_EQ(1, app.m_nCommands);
 }
 
+// Ends itself from its own timer, noting whether its owner was disabled.
+class CTimedDlg : public CPlainDlg {
+public:
+    CTimedDlg(CWnd* pParent, int nResult) : CPlainDlg(pParent), m_nResult(nResult) {}
+    HWND m_hWndOwner = nullptr;
+    BOOL m_bOwnerEnabledInside = TRUE;
+
+    BOOL OnInitDialog() override {
+        CPlainDlg::OnInitDialog();
+        SetTimer(1, 30);
+        return TRUE;
+    }
+
+protected:
+    afx_msg void OnTimer(UINT_PTR) {
+        KillTimer(1);
+        m_hWndOwner = ::GetWindow(m_hWnd, GW_OWNER);
+        m_bOwnerEnabledInside = ::IsWindowEnabled(m_hWndOwner);
+        EndDialog(m_nResult);
+    }
+    DECLARE_MESSAGE_MAP()
+
+private:
+    int m_nResult;
+};
+
+BEGIN_MESSAGE_MAP(CTimedDlg, CPlainDlg)
+    ON_WM_TIMER()
+END_MESSAGE_MAP()
+
+TEST_F(DialogTest, NestedModalOwnedByTheTopLevelWindowOfItsParent) {
+    CPlainDlg outer(&owner);
+    INT_PTR innerResult = 0;
+    HWND innerOwner = nullptr;
+    BOOL outerEnabledInside = TRUE, outerEnabledAfter = FALSE, ownerEnabledInside = TRUE;
+    TimerScript script({[&] {
+        // Opened from a control of the outer dialog, as pages open theirs.
+        CTimedDlg inner(&outer.m_edit, 7);
+        innerResult = inner.DoModal();
+        innerOwner = inner.m_hWndOwner;
+        outerEnabledInside = inner.m_bOwnerEnabledInside;
+        outerEnabledAfter = outer.IsWindowEnabled();
+        ownerEnabledInside = owner.IsWindowEnabled();
+        outer.EndDialog(IDCANCEL);
+    }});
+    EXPECT_EQ(IDCANCEL, outer.DoModal());
+    EXPECT_EQ(7, innerResult);
+    EXPECT_EQ(outer.m_hWndAtDestroy, innerOwner);
+    EXPECT_FALSE(outerEnabledInside);
+    EXPECT_TRUE(outerEnabledAfter);
+    EXPECT_FALSE(ownerEnabledInside);
+    EXPECT_TRUE(owner.IsWindowEnabled());
+}
+
+TEST_F(DialogTest, EndedBeforeItsLoopOrByQuit) {
+    {
+        CPlainDlg dlg(&owner);
+        dlg.m_nEndInInit = 9;
+        EXPECT_EQ(9, dlg.DoModal());
+        EXPECT_EQ(1, dlg.m_nDestroyCalls);
+        EXPECT_TRUE(owner.IsWindowEnabled());
+    }
+    {
+        // A quit request ends the loop and stays queued for the loop outside.
+        CPlainDlg dlg(&owner);
+        TimerScript script({[] { ::PostQuitMessage(5); }});
+        EXPECT_EQ(-1, dlg.DoModal());
+        EXPECT_EQ(1, dlg.m_nDestroyCalls);
+        EXPECT_TRUE(owner.IsWindowEnabled());
+        MSG msg = {};
+        ASSERT_TRUE(::PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+        EXPECT_EQ(5u, msg.wParam);
+    }
+}
+
 TEST_F(DialogTest, MissingTemplateFails) {
     CDialog dlg(999, &owner);
     EXPECT_EQ(-1, dlg.DoModal());
@@ -240,6 +318,11 @@ TEST_F(DialogTest, MissingTemplateFails) {
 TEST_F(DialogTest, ModelessChildDialog) {
     CDialog page;
     ASSERT_TRUE(page.Create(IDD_PAGE, &owner));
+    // A classic template: the first word is the style, not the extended signature.
+    const WORD* tmpl = reinterpret_cast<const WORD*>(
+        LockResource(LoadResource(nullptr, FindResourceW(nullptr, MAKEINTRESOURCEW(IDD_PAGE), MAKEINTRESOURCEW(5)))));
+    ASSERT_NE(nullptr, tmpl);
+    EXPECT_NE(0xFFFF, tmpl[1]);
     EXPECT_EQ(owner.m_hWnd, ::GetParent(page));
     EXPECT_NE(nullptr, page.GetDlgItem(IDC_EDIT));
     CString text;
