@@ -61,9 +61,24 @@ TEST_F(Indicator, IconsFollowTheLockKeys) {
     Process app(DistExe());
     HWND hwnd = Start(app, section);
     ASSERT_NE(hwnd, nullptr);
-    // A hidden 1 x 1 popup.
+    // A hidden 1 x 1 popup at (1, 1), without owner or menu. (Its own icon
+    // is checked in-process: Wine answers WM_GETICON from another process
+    // with 0.)
     EXPECT_FALSE(IsWindowVisible(hwnd));
     EXPECT_EQ(GetWindowLongW(hwnd, GWL_STYLE) & (WS_POPUP | WS_VISIBLE | WS_CAPTION), WS_POPUP);
+    EXPECT_EQ(GetWindowLongW(hwnd, GWL_EXSTYLE), 0);
+    RECT rc{};
+    ASSERT_TRUE(GetWindowRect(hwnd, &rc));
+    EXPECT_EQ(rc.left, 1);
+    EXPECT_EQ(rc.top, 1);
+    EXPECT_EQ(rc.right - rc.left, 1);
+    EXPECT_EQ(rc.bottom - rc.top, 1);
+    EXPECT_EQ(GetParent(hwnd), nullptr);
+    EXPECT_EQ(GetWindow(hwnd, GW_OWNER), nullptr);
+    EXPECT_EQ(GetMenu(hwnd), nullptr);
+    // Class style 0. (Wine gives another process no class cursor, brush or
+    // icon to look at.)
+    EXPECT_EQ(GetClassLongW(hwnd, GCL_STYLE), 0u);
     EXPECT_FALSE(IconPresent(hwnd, kCapsIcon));
     EXPECT_FALSE(IconPresent(hwnd, kNumIcon));
     EXPECT_FALSE(IconPresent(hwnd, kScrollIcon));
