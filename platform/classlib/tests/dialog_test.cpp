@@ -309,6 +309,63 @@ TEST_F(DialogTest, EndedBeforeItsLoopOrByQuit) {
     }
 }
 
+// The skinned-dialog pattern: owner-drawn buttons with control id 0, told
+// apart by handle in OnCommand.
+class CDrawnButton : public CButton {
+public:
+    int m_nDraw = 0;
+    void DrawItem(LPDRAWITEMSTRUCT) override { ++m_nDraw; }
+};
+
+class CSkinDlg : public CDialog {
+public:
+    CSkinDlg(CWnd* pParent) : CDialog(IDD_HIDDEN, pParent) {}
+    CDrawnButton m_btnOK, m_btnCancel;
+    std::vector<HWND> m_commands;
+
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        const DWORD style = WS_CHILD | WS_VISIBLE | BS_OWNERDRAW;
+        m_btnOK.Create(L"", style, CRect(0, 0, 40, 20), this, 0);
+        m_btnCancel.Create(L"", style, CRect(50, 0, 90, 20), this, 0);
+        return TRUE;
+    }
+
+protected:
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+        HWND from = reinterpret_cast<HWND>(lParam);
+        m_commands.push_back(from);
+        if (from == m_btnOK.m_hWnd) OnOK();
+        if (from == m_btnCancel.m_hWnd) OnCancel();
+        return CDialog::OnCommand(wParam, lParam);
+    }
+};
+
+TEST_F(DialogTest, OwnerDrawnIdZeroButtonsInAModalDialog) {
+    struct {
+        bool ok;
+        INT_PTR expect;
+    } cases[] = {{true, IDOK}, {false, IDCANCEL}};
+    for (const auto& c : cases) {
+        CSkinDlg dlg(&owner);
+        int drawnInside = 0;
+        HWND clicked = nullptr;
+        TimerScript script({[&] {
+            dlg.m_btnOK.Invalidate();
+            dlg.m_btnOK.UpdateWindow();
+            drawnInside = dlg.m_btnOK.m_nDraw;
+            CButton& b = c.ok ? dlg.m_btnOK : dlg.m_btnCancel;
+            clicked = b.m_hWnd;
+            b.SendMessage(BM_CLICK);
+        }});
+        EXPECT_EQ(c.expect, dlg.DoModal());
+        EXPECT_GT(drawnInside, 0);
+        // One command per click, from the button's handle (the id is 0).
+        ASSERT_EQ(1u, dlg.m_commands.size());
+        EXPECT_EQ(clicked, dlg.m_commands[0]);
+    }
+}
+
 TEST_F(DialogTest, MissingTemplateFails) {
     CDialog dlg(999, &owner);
     EXPECT_EQ(-1, dlg.DoModal());
