@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "lock_icons.h"
 #include "qxtest/qxtest.h"
@@ -89,6 +90,66 @@ TEST_F(Resources, IconsLoadAtEveryStandardSize) {
             if (info.hbmMask) DeleteObject(info.hbmMask);
             DestroyIcon(icon);
         }
+    }
+}
+
+// Each lock icon draws as a red tile with a white sign over whatever lies
+// beneath it: the corners show the background, and the three signs differ.
+TEST_F(Resources, IconsDrawAsARedTileWithAWhiteSign) {
+    const COLORREF background = RGB(0, 160, 0);
+    for (int size : {16, 32, 48}) {
+        std::vector<std::vector<bool>> signs;
+        for (UINT id : {131u, 30u, 133u}) {
+            SCOPED_TRACE(testing::Message() << id << " at " << size);
+            HICON icon = static_cast<HICON>(LoadImageW(module_, MAKEINTRESOURCEW(id), IMAGE_ICON, size, size, 0));
+            ASSERT_NE(icon, nullptr);
+            BITMAPINFO bi{};
+            bi.bmiHeader = {sizeof(BITMAPINFOHEADER), size, -size, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+            void* bits = nullptr;
+            HDC dc = CreateCompatibleDC(nullptr);
+            HBITMAP bmp = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+            ASSERT_NE(bmp, nullptr);
+            HGDIOBJ old = SelectObject(dc, bmp);
+            HBRUSH brush = CreateSolidBrush(background);
+            RECT all{0, 0, size, size};
+            FillRect(dc, &all, brush);
+            ASSERT_TRUE(DrawIconEx(dc, 0, 0, icon, size, size, 0, nullptr, DI_NORMAL));
+            GdiFlush();
+
+            const DWORD* px = static_cast<const DWORD*>(bits);
+            auto rgb = [&](int x, int y) {
+                DWORD v = px[y * size + x];
+                return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+            };
+            int red = 0, white = 0;
+            std::vector<bool> sign(size * size);
+            for (int y = 0; y < size; ++y) {
+                for (int x = 0; x < size; ++x) {
+                    COLORREF c = rgb(x, y);
+                    const int r = GetRValue(c), g = GetGValue(c), b = GetBValue(c);
+                    if (r > 150 && g < 80 && b < 80) ++red;
+                    if (r > 200 && g > 200 && b > 200) {
+                        ++white;
+                        sign[y * size + x] = true;
+                    }
+                }
+            }
+            for (auto [x, y] : {std::pair{0, 0}, {size - 1, 0}, {0, size - 1}, {size - 1, size - 1}})
+                EXPECT_EQ(rgb(x, y), background) << "corner " << x << "," << y;
+            EXPECT_GT(red, size * size / 3);
+            EXPECT_GT(white, size * size / 25);
+            EXPECT_LT(white, size * size / 3);
+            signs.push_back(sign);
+
+            SelectObject(dc, old);
+            DeleteObject(brush);
+            DeleteObject(bmp);
+            DeleteDC(dc);
+            DestroyIcon(icon);
+        }
+        EXPECT_NE(signs[0], signs[1]) << size;
+        EXPECT_NE(signs[1], signs[2]) << size;
+        EXPECT_NE(signs[0], signs[2]) << size;
     }
 }
 
