@@ -96,9 +96,10 @@ bool InjectAndWait(TailHook& tail, const std::vector<Key>& keys, DWORD timeoutMs
 // Press and release of each key in turn.
 std::vector<Key> Taps(std::initializer_list<BYTE> vks);
 
-// The peer program: loads a library file (mode "load") or also installs a
-// hook on its own window with posting on (mode "hook") and counts the test
-// keys it gets until told to stop.
+// The peer program: loads a library file (mode "load"), also switches its
+// own posting off (mode "off") or also installs a hook on its own window with
+// posting on (mode "hook") and counts the test keys it gets until told to
+// stop.
 class Peer {
 public:
     Peer(const std::wstring& dll, const wchar_t* mode);

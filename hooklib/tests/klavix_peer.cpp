@@ -1,7 +1,8 @@
 // Second process for the hook library's tests.
-//   klavix_peer <library file> load|hook <event name base>
-// load: maps the library and waits. hook: also installs the hook on its own
-// window with posting on and counts the F13-F24 events it is sent.
+//   klavix_peer <library file> load|off|hook <event name base>
+// load: maps the library and waits. off: also switches its posting off.
+// hook: also installs the hook on its own window with posting on and counts
+// the F13-F24 events it is sent.
 // Signals <base>_ready when set up, stops at <base>_quit. Exit code: the
 // count, or 100+ on a failure.
 #include <windows.h>
@@ -57,6 +58,8 @@ int main() {
                                wc.hInstance, nullptr);
         if (!hwnd || !install(hwnd)) return 102;
         setStatus(1);
+    } else if (mode == L"off") {
+        setStatus(0);
     } else if (mode != L"load") {
         return 112;
     }

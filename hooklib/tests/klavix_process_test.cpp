@@ -44,24 +44,30 @@ protected:
     Target target;
 };
 
-TEST_F(KlavixProcesses, ALaterLoaderResetsTheSharedWordButNotOurRemoveHook) {
-    ASSERT_TRUE(klavix.install(target.hwnd()));
-    klavix.setStatus(1);
-    ASSERT_NE(klavix.Shared().hook, 0u);
+// A later process that maps the file, and one that also switches its own
+// posting off: ours stays on and our RemoveHook still removes our hook.
+TEST_F(KlavixProcesses, ALaterLoaderResetsTheSharedWordButNotOurHookOrSwitch) {
+    for (const wchar_t* mode : {L"load", L"off"}) {
+        SCOPED_TRACE(qxtest::Narrow(mode));
+        target.msgs.clear();
+        ASSERT_TRUE(klavix.install(target.hwnd()));
+        klavix.setStatus(1);
+        ASSERT_NE(klavix.Shared().hook, 0u);
 
-    Peer peer(klavixPath, L"load");
-    ASSERT_TRUE(peer.ready());
-    // The section really is shared: the peer's attach cleared the word.
-    EXPECT_EQ(klavix.Shared().hook, 0u);
-    EXPECT_EQ(klavix.Shared().target, Word(target.hwnd()));
+        Peer peer(klavixPath, mode);
+        ASSERT_TRUE(peer.ready());
+        // The section really is shared: the peer's attach cleared the word.
+        EXPECT_EQ(klavix.Shared().hook, 0u);
+        EXPECT_EQ(klavix.Shared().target, Word(target.hwnd()));
 
-    // Still posting, and RemoveHook still removes our hook.
-    ASSERT_TRUE(hooktest::InjectAndWait(tail, hooktest::Taps({VK_F13})));
-    EXPECT_EQ(CountTestKeys(target.msgs), 2u);
-    EXPECT_EQ(klavix.remove(), 1);
-    ASSERT_TRUE(hooktest::InjectAndWait(tail, hooktest::Taps({VK_F13, VK_F14})));
-    EXPECT_EQ(CountTestKeys(target.msgs), 2u);
-    EXPECT_EQ(peer.Stop(), 0);
+        // Still posting, and RemoveHook still removes our hook.
+        ASSERT_TRUE(hooktest::InjectAndWait(tail, hooktest::Taps({VK_F13})));
+        EXPECT_EQ(CountTestKeys(target.msgs), 2u);
+        EXPECT_EQ(klavix.remove(), 1);
+        ASSERT_TRUE(hooktest::InjectAndWait(tail, hooktest::Taps({VK_F13, VK_F14})));
+        EXPECT_EQ(CountTestKeys(target.msgs), 2u);
+        EXPECT_EQ(peer.Stop(), 0);
+    }
 }
 
 TEST_F(KlavixProcesses, EachProcessKeepsItsOwnTargetAndHook) {
