@@ -16,8 +16,9 @@ struct EmptyData {
     int nAlloc;
     WCHAR ch;
 };
-// The one shared empty string; never written to.
-EmptyData g_empty = {0, 0, L'\0'};
+// The one shared empty string of this module; read-only.
+const EmptyData g_empty = {0, 0, L'\0'};
+LPWSTR EmptyText() noexcept { return const_cast<LPWSTR>(&g_empty.ch); }
 
 HINSTANCE g_hResource = nullptr;
 
@@ -42,28 +43,28 @@ bool IsSpace(WCHAR ch) { return iswspace(ch) != 0; }
 
 static_assert(offsetof(EmptyData, ch) == 2 * sizeof(int), "empty string layout");
 
-CString::CString() noexcept : m_psz(&g_empty.ch) {}
+CString::CString() noexcept : m_psz(EmptyText()) {}
 
-CString::CString(const CString& other) : m_psz(&g_empty.ch) {
+CString::CString(const CString& other) : m_psz(EmptyText()) {
     SetString(other.m_psz, other.GetLength());
 }
 
 CString::CString(CString&& other) noexcept : m_psz(other.m_psz) {
-    other.m_psz = &g_empty.ch;
+    other.m_psz = EmptyText();
 }
 
-CString::CString(LPCWSTR psz) : m_psz(&g_empty.ch) {
+CString::CString(LPCWSTR psz) : m_psz(EmptyText()) {
     if (psz != nullptr && IS_INTRESOURCE(psz))
         LoadString(static_cast<UINT>(reinterpret_cast<ULONG_PTR>(psz)));
     else
         SetString(psz);
 }
 
-CString::CString(LPCWSTR pch, int nLength) : m_psz(&g_empty.ch) {
+CString::CString(LPCWSTR pch, int nLength) : m_psz(EmptyText()) {
     SetString(pch, nLength);
 }
 
-CString::CString(WCHAR ch, int nRepeat) : m_psz(&g_empty.ch) {
+CString::CString(WCHAR ch, int nRepeat) : m_psz(EmptyText()) {
     if (nRepeat > 0) {
         Reserve(nRepeat, false);
         for (int i = 0; i < nRepeat; ++i) m_psz[i] = ch;
@@ -71,7 +72,7 @@ CString::CString(WCHAR ch, int nRepeat) : m_psz(&g_empty.ch) {
     }
 }
 
-CString::CString(LPCSTR psz) : m_psz(&g_empty.ch) {
+CString::CString(LPCSTR psz) : m_psz(EmptyText()) {
     if (psz == nullptr || *psz == '\0') return;
     int n = MultiByteToWideChar(CP_ACP, 0, psz, -1, nullptr, 0);
     if (n <= 1) return;
@@ -93,7 +94,7 @@ CString& CString::operator=(CString&& other) noexcept {
     if (this != &other) {
         if (!IsShared()) ::operator delete(Hdr());
         m_psz = other.m_psz;
-        other.m_psz = &g_empty.ch;
+        other.m_psz = EmptyText();
     }
     return *this;
 }
@@ -108,7 +109,11 @@ CString& CString::operator=(WCHAR ch) {
     return *this;
 }
 
-bool CString::IsShared() const noexcept { return m_psz == &g_empty.ch; }
+// The empty string is told by its zero room, not by its address: each
+// module that links this library has its own empty string, and a CString
+// handed across (to the Popfold library) may hold the other module's one.
+// Every buffer of our own has room for at least one character.
+bool CString::IsShared() const noexcept { return Hdr()->nAlloc == 0; }
 
 // Makes room for nLength characters (plus the terminator). With keep the
 // current text survives; the old buffer is freed only after the new one
@@ -133,9 +138,8 @@ void CString::Reserve(int nLength, bool keep) {
     } else {
         p[0] = L'\0';
     }
-    LPWSTR oldp = m_psz;
     m_psz = p;
-    if (oldp != &g_empty.ch) ::operator delete(reinterpret_cast<Header*>(oldp) - 1);
+    if (old->nAlloc != 0) ::operator delete(old);
 }
 
 void CString::SetLength(int nLength) {
@@ -147,7 +151,7 @@ void CString::SetLength(int nLength) {
 void CString::Empty() {
     if (!IsShared()) {
         ::operator delete(Hdr());
-        m_psz = &g_empty.ch;
+        m_psz = EmptyText();
     }
 }
 

@@ -14,6 +14,8 @@
 namespace {
 
 std::vector<std::string> g_log;
+// The key message the tests post themselves (input from elsewhere differs).
+const LPARAM kOurKey = 0x00AB0001;
 
 // Runs the steps one per timer tick, from inside whatever loop is running.
 class TimerScript {
@@ -47,7 +49,7 @@ TimerScript* TimerScript::s_current = nullptr;
 class CLoggingEdit : public CEdit {
 public:
     BOOL PreTranslateMessage(MSG* pMsg) override {
-        if (pMsg->message == WM_KEYDOWN) g_log.push_back("edit");
+        if (pMsg->message == WM_KEYDOWN && pMsg->lParam == kOurKey) g_log.push_back("edit");
         return CEdit::PreTranslateMessage(pMsg);
     }
 };
@@ -69,7 +71,7 @@ public:
         return TRUE;
     }
     BOOL PreTranslateMessage(MSG* pMsg) override {
-        if (pMsg->message == WM_KEYDOWN) g_log.push_back("dialog");
+        if (pMsg->message == WM_KEYDOWN && pMsg->lParam == kOurKey) g_log.push_back("dialog");
         return CDialog::PreTranslateMessage(pMsg);
     }
     BOOL DestroyWindow() override {
@@ -116,7 +118,7 @@ TEST_F(DialogTest, ModalLoopWalksPreTranslateAndDisablesTheOwner) {
         [&] {
             ownerEnabledInside = owner.IsWindowEnabled();
             visibleInside = dlg.IsWindowVisible();
-            dlg.m_edit.PostMessage(WM_KEYDOWN, 'A', 0);
+            dlg.m_edit.PostMessage(WM_KEYDOWN, 'A', kOurKey);
         },
         [&] { dlg.PostMessage(WM_COMMAND, IDOK, 0); },
     });
