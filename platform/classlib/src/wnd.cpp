@@ -342,7 +342,12 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
         break;
     }
     UINT key = message;
-    if (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC) key = WM_CTLCOLOR;
+    if (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC) {
+        // An ON_MESSAGE entry for the very message first, then the
+        // ON_WM_CTLCOLOR entries that take every kind.
+        if (DispatchMap(message, 0, 0, message, wParam, lParam, pResult)) return TRUE;
+        key = WM_CTLCOLOR;
+    }
     return DispatchMap(key, 0, 0, message, wParam, lParam, pResult);
 }
 

@@ -48,6 +48,7 @@ protected:
     afx_msg void OnClicked200() { g_log.push_back("parent clicked 200"); }
     afx_msg void OnClicked300() { g_log.push_back("parent clicked 300"); }
     afx_msg void OnClicked0() { g_log.push_back("parent clicked 0"); }
+    afx_msg LRESULT OnScrollBarColour(WPARAM, LPARAM) { return 77; }
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
         m_commandsSeen.push_back(reinterpret_cast<HWND>(lParam));
         return CBaseWnd::OnCommand(wParam, lParam);
@@ -61,6 +62,7 @@ BEGIN_MESSAGE_MAP(CDerivedWnd, CBaseWnd)
     ON_BN_CLICKED(200, &CDerivedWnd::OnClicked200)
     ON_BN_CLICKED(300, &CDerivedWnd::OnClicked300)
     ON_BN_CLICKED(0, &CDerivedWnd::OnClicked0)
+    ON_MESSAGE(WM_CTLCOLORSCROLLBAR, &CDerivedWnd::OnScrollBarColour)
 END_MESSAGE_MAP()
 
 // Takes its own clicks and colours; draws itself.
@@ -108,6 +110,8 @@ TEST_F(WndTest, DerivedEntriesOverrideBaseOnes) {
     EXPECT_EQ(11, wnd.SendMessage(WM_APP + 1));
     EXPECT_EQ(5, wnd.SendMessage(WM_APP + 2, 3));
     EXPECT_EQ(0, wnd.SendMessage(WM_APP + 3));  // not in any map: default handling
+    // One colour message by itself, over the base's entry for every kind.
+    EXPECT_EQ(77, wnd.SendMessage(WM_CTLCOLORSCROLLBAR));
     wnd.PostMessage(WM_APP + 1);
     wnd.SendMessage(WM_COMMAND, 100, 0);
     qxtest::Pump(50);
