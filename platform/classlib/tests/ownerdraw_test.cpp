@@ -106,37 +106,43 @@ bool Has(const char* menu, const char* what, UINT id) {
 }
 
 TEST_F(OwnerDrawTest, PopupMenuItemsReachTheirMenuObjects) {
-    g_menuLog.clear();
-    CLoggingMenu root("root"), sub("sub");
-    ASSERT_TRUE(root.CreatePopupMenu());
-    ASSERT_TRUE(sub.CreatePopupMenu());
-    ASSERT_TRUE(sub.AppendMenu(MF_OWNERDRAW, 20, reinterpret_cast<LPCWSTR>(20)));
-    ASSERT_TRUE(sub.AppendMenu(MF_OWNERDRAW, 21, reinterpret_cast<LPCWSTR>(21)));
-    ASSERT_TRUE(root.AppendMenu(MF_OWNERDRAW, 10, reinterpret_cast<LPCWSTR>(10)));
-    ASSERT_TRUE(root.AppendMenu(MF_OWNERDRAW | MF_POPUP, reinterpret_cast<UINT_PTR>(sub.m_hMenu),
-                                reinterpret_cast<LPCWSTR>(11)));
-    EXPECT_EQ(&root, CMenu::FromHandlePermanent(root.m_hMenu));
+    // Tracked through CMenu, and straight through the system (the window then
+    // knows the menus only from WM_INITMENUPOPUP).
+    for (bool throughCMenu : {true, false}) {
+        SCOPED_TRACE(throughCMenu ? "CMenu::TrackPopupMenu" : "::TrackPopupMenu");
+        g_menuLog.clear();
+        CLoggingMenu root("root"), sub("sub");
+        ASSERT_TRUE(root.CreatePopupMenu());
+        ASSERT_TRUE(sub.CreatePopupMenu());
+        ASSERT_TRUE(sub.AppendMenu(MF_OWNERDRAW, 20, reinterpret_cast<LPCWSTR>(20)));
+        ASSERT_TRUE(sub.AppendMenu(MF_OWNERDRAW, 21, reinterpret_cast<LPCWSTR>(21)));
+        ASSERT_TRUE(root.AppendMenu(MF_OWNERDRAW, 10, reinterpret_cast<LPCWSTR>(10)));
+        ASSERT_TRUE(root.AppendMenu(MF_OWNERDRAW | MF_POPUP, reinterpret_cast<UINT_PTR>(sub.m_hMenu),
+                                    reinterpret_cast<LPCWSTR>(11)));
+        EXPECT_EQ(&root, CMenu::FromHandlePermanent(root.m_hMenu));
 
-    parent.SetForegroundWindow();
-    g_keys = {VK_DOWN, VK_DOWN, VK_RIGHT, VK_DOWN, VK_RETURN};
-    g_nextKey = 0;
-    g_keyTarget = parent.m_hWnd;
-    UINT_PTR timer = SetTimer(nullptr, 0, 150, KeyTick);
-    BOOL chosen = root.TrackPopupMenu(TPM_LEFTALIGN | TPM_RETURNCMD, 40, 40, &parent);
-    KillTimer(nullptr, timer);
+        parent.SetForegroundWindow();
+        g_keys = {VK_DOWN, VK_DOWN, VK_RIGHT, VK_DOWN, VK_RETURN};
+        g_nextKey = 0;
+        g_keyTarget = parent.m_hWnd;
+        UINT_PTR timer = SetTimer(nullptr, 0, 150, KeyTick);
+        BOOL chosen = throughCMenu ? root.TrackPopupMenu(TPM_LEFTALIGN | TPM_RETURNCMD, 40, 40, &parent)
+                                   : ::TrackPopupMenu(root, TPM_LEFTALIGN | TPM_RETURNCMD, 40, 40, 0, parent, nullptr);
+        KillTimer(nullptr, timer);
 
-    const UINT subId = static_cast<UINT>(reinterpret_cast<UINT_PTR>(sub.m_hMenu));
-    EXPECT_TRUE(Has("root", "measure", 10));
-    EXPECT_TRUE(Has("root", "measure", subId));  // the submenu item, by its handle
-    EXPECT_TRUE(Has("root", "draw", 10));
-    EXPECT_TRUE(Has("sub", "measure", 20));
-    EXPECT_TRUE(Has("sub", "measure", 21));
-    EXPECT_TRUE(Has("sub", "draw", 21));
-    EXPECT_FALSE(Has("root", "measure", 20));
-    EXPECT_FALSE(Has("sub", "measure", 10));
-    EXPECT_EQ(21, chosen);
+        const UINT subId = static_cast<UINT>(reinterpret_cast<UINT_PTR>(sub.m_hMenu));
+        EXPECT_TRUE(Has("root", "measure", 10));
+        EXPECT_TRUE(Has("root", "measure", subId));  // the submenu item, by its handle
+        EXPECT_TRUE(Has("root", "draw", 10));
+        EXPECT_TRUE(Has("sub", "measure", 20));
+        EXPECT_TRUE(Has("sub", "measure", 21));
+        EXPECT_TRUE(Has("sub", "draw", 21));
+        EXPECT_FALSE(Has("root", "measure", 20));
+        EXPECT_FALSE(Has("sub", "measure", 10));
+        EXPECT_EQ(21, chosen);
 
-    sub.Detach();  // destroyed with its parent menu
+        sub.Detach();  // destroyed with its parent menu
+    }
 }
 
 }  // namespace
