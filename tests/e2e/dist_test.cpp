@@ -225,7 +225,7 @@ TEST(Dist, ShippedPerilinkOpensTheShippedReceiverIds) {
     HMODULE lib = LoadLibraryW(Dist(L"Perilink.dll").c_str());
     ASSERT_NE(lib, nullptr);
     typedef HANDLE(__cdecl * OpenFn)(DWORD, DWORD, LPCWSTR, DWORD, DWORD);
-    auto open = reinterpret_cast<OpenFn>(GetProcAddress(lib, "OpenHidDevice"));
+    auto open = reinterpret_cast<OpenFn>(reinterpret_cast<void (*)()>(GetProcAddress(lib, "OpenHidDevice")));
     ASSERT_NE(open, nullptr);
     EXPECT_NE(GetProcAddress(lib, "GetInputReport"), nullptr);
     for (const auto& t : texts) {
