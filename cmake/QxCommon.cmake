@@ -46,9 +46,17 @@ function(qx_dist target)
     else()
         set(name $<TARGET_FILE_NAME:${target}>)
     endif()
+    # User-mode files ship without their debug information (the build tree
+    # keeps it). Kernel images are finished by their own build, checksum
+    # included, and are copied as they are.
+    set(strip_cmd)
+    if(QX_ARCH STREQUAL "win32" AND CMAKE_STRIP)
+        set(strip_cmd COMMAND ${CMAKE_STRIP} -s ${dest}/${name})
+    endif()
     add_custom_command(TARGET ${target} POST_BUILD
         COMMAND ${CMAKE_COMMAND} -E make_directory ${dest}
         COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${target}> ${dest}/${name}
+        ${strip_cmd}
         VERBATIM)
 endfunction()
 
