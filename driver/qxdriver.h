@@ -28,6 +28,8 @@ LONG QxDecrementIo(PDEVICE_EXTENSION ext);
 NTSTATUS QxForwardCounted(PDEVICE_EXTENSION ext, PIRP irp);
 // Completes a request with a status and Information 0.
 NTSTATUS QxComplete(PIRP irp, NTSTATUS status);
+// QxComplete, then lowers the count the caller raised for the request.
+NTSTATUS QxCompleteCounted(PDEVICE_EXTENSION ext, PIRP irp, NTSTATUS status);
 BOOLEAN QxIsControlDevice(PDEVICE_OBJECT device);
 
 // ---------------------------------------------------------------- pnp
@@ -49,6 +51,10 @@ DRIVER_DISPATCH DispatchInternalDeviceControl;
 DRIVER_DISPATCH DispatchDeviceControl;
 IO_COMPLETION_ROUTINE UrbFilterCompletion;
 IO_COMPLETION_ROUTINE SubmitUrbCompletion;
+// The body of DispatchInternalDeviceControl: records the filter device as
+// the active one and passes the request down, an interrupt or bulk transfer
+// with `transferCompletion`, anything else with ForwardCompletion.
+NTSTATUS QxForwardInternal(PDEVICE_OBJECT device, PIRP irp, PIO_COMPLETION_ROUTINE transferCompletion);
 
 // Filters one successfully transferred input report in place and queues and
 // signals its event words. Takes gEventQueueLock.

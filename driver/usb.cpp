@@ -260,15 +260,15 @@ extern "C" NTSTATUS UrbFilterCompletion(PDEVICE_OBJECT, PIRP irp, PVOID context)
 }
 
 extern "C" NTSTATUS DispatchInternalDeviceControl(PDEVICE_OBJECT device, PIRP irp) {
+    return QxForwardInternal(device, irp, UrbFilterCompletion);
+}
+
+extern "C" NTSTATUS QxForwardInternal(PDEVICE_OBJECT device, PIRP irp, PIO_COMPLETION_ROUTINE transferCompletion) {
     if (QxIsControlDevice(device)) return QxComplete(irp, STATUS_NOT_SUPPORTED);
 
     PDEVICE_EXTENSION ext = static_cast<PDEVICE_EXTENSION>(device->DeviceExtension);
     QxIncrementIo(ext);
-    if (ext->Removed) {
-        NTSTATUS status = QxComplete(irp, STATUS_DELETE_PENDING);
-        QxDecrementIo(ext);
-        return status;
-    }
+    if (ext->Removed) return QxCompleteCounted(ext, irp, STATUS_DELETE_PENDING);
 
     KIRQL irql;
     KeAcquireSpinLock(&gEventQueueLock, &irql);
@@ -280,7 +280,7 @@ extern "C" NTSTATUS DispatchInternalDeviceControl(PDEVICE_OBJECT device, PIRP ir
     IoCopyCurrentIrpStackLocationToNext(irp);
     if (sp->Parameters.DeviceIoControl.IoControlCode == IOCTL_INTERNAL_USB_SUBMIT_URB && urb &&
         urb->UrbHeader.Function == URB_FUNCTION_BULK_OR_INTERRUPT_TRANSFER) {
-        IoSetCompletionRoutine(irp, UrbFilterCompletion, ext, TRUE, TRUE, TRUE);
+        IoSetCompletionRoutine(irp, transferCompletion, ext, TRUE, TRUE, TRUE);
     } else {
         IoSetCompletionRoutine(irp, ForwardCompletion, ext, TRUE, TRUE, TRUE);
     }
@@ -498,11 +498,12 @@ extern "C" VOID QxReleaseAllSemaphores(VOID) {
 
 // ---------------------------------------------------------------- control codes
 
-static NTSTATUS QxReadMask(PVOID buffer, ULONG inLength, volatile ULONG* target) {
+static NTSTATUS QxSetMask(PVOID buffer, ULONG inLength, volatile ULONG* target, const char* name) {
     if (!buffer || inLength < QX_MASK_BYTES) return STATUS_NO_MEMORY;
     ULONG value;
     RtlCopyMemory(&value, buffer, sizeof(value));
     *target = value;
+    QX_TRACE(QXDBG_IOCTL, "QX: %s=0x%x", name, *target);
     return STATUS_SUCCESS;
 }
 
@@ -538,25 +539,15 @@ static NTSTATUS QxServeControl(PIRP irp, ULONG_PTR* information) {
     }
 
     case IOCTL_SET_MSFILTER:
-        status = QxReadMask(buffer, inLength, &ms_filter_out);
-        if (NT_SUCCESS(status)) QX_TRACE(QXDBG_IOCTL, "QX: ms_filter_out=0x%x", ms_filter_out);
-        return status;
+        return QxSetMask(buffer, inLength, &ms_filter_out, "ms_filter_out");
     case IOCTL_SET_KBFILTER:
-        status = QxReadMask(buffer, inLength, &kb_filter_out);
-        if (NT_SUCCESS(status)) QX_TRACE(QXDBG_IOCTL, "QX: kb_filter_out=0x%x", kb_filter_out);
-        return status;
+        return QxSetMask(buffer, inLength, &kb_filter_out, "kb_filter_out");
     case IOCTL_SET_DEBUG:
-        status = QxReadMask(buffer, inLength, &bDebug);
-        if (NT_SUCCESS(status)) QX_TRACE(QXDBG_IOCTL, "QX: bDebug=0x%x", bDebug);
-        return status;
+        return QxSetMask(buffer, inLength, &bDebug, "bDebug");
     case IOCTL_SET_JOYFILTER0:
-        status = QxReadMask(buffer, inLength, &joy_filter0);
-        if (NT_SUCCESS(status)) QX_TRACE(QXDBG_IOCTL, "QX: joy_filter0=0x%x", joy_filter0);
-        return status;
+        return QxSetMask(buffer, inLength, &joy_filter0, "joy_filter0");
     case IOCTL_SET_JOYFILTER1:
-        status = QxReadMask(buffer, inLength, &joy_filter1);
-        if (NT_SUCCESS(status)) QX_TRACE(QXDBG_IOCTL, "QX: joy_filter1=0x%x", joy_filter1);
-        return status;
+        return QxSetMask(buffer, inLength, &joy_filter1, "joy_filter1");
 
     case IOCTL_SET_COMBOFILTER: {
         if (!buffer || inLength < QX_FILTERKEY_BYTES) return STATUS_NO_MEMORY;
@@ -602,16 +593,8 @@ static NTSTATUS QxServeControl(PIRP irp, ULONG_PTR* information) {
 }
 
 extern "C" NTSTATUS DispatchDeviceControl(PDEVICE_OBJECT device, PIRP irp) {
-    if (!QxIsControlDevice(device)) {
-        PDEVICE_EXTENSION ext = static_cast<PDEVICE_EXTENSION>(device->DeviceExtension);
-        QxIncrementIo(ext);
-        if (ext->Removed) {
-            NTSTATUS status = QxComplete(irp, STATUS_DELETE_PENDING);
-            QxDecrementIo(ext);
-            return status;
-        }
-        return QxForwardCounted(ext, irp);
-    }
+    // On a filter device the request is the lower driver's.
+    if (!QxIsControlDevice(device)) return DispatchPassThrough(device, irp);
 
     ULONG_PTR information = 0;
     NTSTATUS status = QxServeControl(irp, &information);

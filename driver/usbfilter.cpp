@@ -65,6 +65,12 @@ extern "C" NTSTATUS ForwardCompletion(PDEVICE_OBJECT, PIRP irp, PVOID context) {
     return STATUS_SUCCESS;
 }
 
+extern "C" NTSTATUS QxCompleteCounted(PDEVICE_EXTENSION ext, PIRP irp, NTSTATUS status) {
+    NTSTATUS result = QxComplete(irp, status);
+    QxDecrementIo(ext);
+    return result;
+}
+
 extern "C" NTSTATUS QxForwardCounted(PDEVICE_EXTENSION ext, PIRP irp) {
     IoCopyCurrentIrpStackLocationToNext(irp);
     IoSetCompletionRoutine(irp, ForwardCompletion, ext, TRUE, TRUE, TRUE);
@@ -211,11 +217,7 @@ extern "C" NTSTATUS DispatchPassThrough(PDEVICE_OBJECT device, PIRP irp) {
 
     PDEVICE_EXTENSION ext = static_cast<PDEVICE_EXTENSION>(device->DeviceExtension);
     QxIncrementIo(ext);
-    if (ext->Removed) {
-        NTSTATUS status = QxComplete(irp, STATUS_DELETE_PENDING);
-        QxDecrementIo(ext);
-        return status;
-    }
+    if (ext->Removed) return QxCompleteCounted(ext, irp, STATUS_DELETE_PENDING);
     return QxForwardCounted(ext, irp);
 }
 
@@ -229,9 +231,7 @@ extern "C" QX_PAGED NTSTATUS DispatchCreateClose(PDEVICE_OBJECT device, PIRP irp
     QxIncrementIo(ext);
     if (ext->Removed) {
         UCHAR major = IoGetCurrentIrpStackLocation(irp)->MajorFunction;
-        NTSTATUS status = QxComplete(irp, major == IRP_MJ_CREATE ? STATUS_DELETE_PENDING : STATUS_SUCCESS);
-        QxDecrementIo(ext);
-        return status;
+        return QxCompleteCounted(ext, irp, major == IRP_MJ_CREATE ? STATUS_DELETE_PENDING : STATUS_SUCCESS);
     }
     return QxForwardCounted(ext, irp);
 }
@@ -247,10 +247,6 @@ extern "C" QX_PAGED NTSTATUS DispatchCleanup(PDEVICE_OBJECT device, PIRP irp) {
     }
     PDEVICE_EXTENSION ext = static_cast<PDEVICE_EXTENSION>(device->DeviceExtension);
     QxIncrementIo(ext);
-    if (ext->Removed) {
-        NTSTATUS status = QxComplete(irp, STATUS_SUCCESS);
-        QxDecrementIo(ext);
-        return status;
-    }
+    if (ext->Removed) return QxCompleteCounted(ext, irp, STATUS_SUCCESS);
     return QxForwardCounted(ext, irp);
 }

@@ -67,32 +67,10 @@ extern "C" QxProbeState QxProbeReadState(void) {
     return s;
 }
 
-// A completion routine that only does what every completion routine must,
-// for comparing the cost of filtering against it.
-static NTSTATUS BenchPassCompletion(PDEVICE_OBJECT, PIRP irp, PVOID context) {
-    if (irp->PendingReturned) IoMarkIrpPending(irp);
-    QxDecrementIo(static_cast<PDEVICE_EXTENSION>(context));
-    return STATUS_SUCCESS;
-}
-
-// DispatchInternalDeviceControl with the pass-through completion routine
-// in place of the report filter.
+// The driver's internal-request path with the plain counted completion in
+// place of the report filter, for comparing the cost of filtering against it.
 static NTSTATUS BenchDispatchInternal(PDEVICE_OBJECT device, PIRP irp) {
-    if (QxIsControlDevice(device)) return QxComplete(irp, STATUS_NOT_SUPPORTED);
-    PDEVICE_EXTENSION ext = static_cast<PDEVICE_EXTENSION>(device->DeviceExtension);
-    QxIncrementIo(ext);
-    if (ext->Removed) {
-        NTSTATUS status = QxComplete(irp, STATUS_DELETE_PENDING);
-        QxDecrementIo(ext);
-        return status;
-    }
-    KIRQL irql;
-    KeAcquireSpinLock(&gEventQueueLock, &irql);
-    if (!ext->Removed) gActiveFilterDevice = device;
-    KeReleaseSpinLock(&gEventQueueLock, irql);
-    IoCopyCurrentIrpStackLocationToNext(irp);
-    IoSetCompletionRoutine(irp, BenchPassCompletion, ext, TRUE, TRUE, TRUE);
-    return IoCallDriver(ext->NextLowerDriver, irp);
+    return QxForwardInternal(device, irp, ForwardCompletion);
 }
 
 extern "C" void QxProbeUsePassThroughCompletion(void* driverObject, int passThrough) {
