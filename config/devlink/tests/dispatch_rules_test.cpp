@@ -3,18 +3,14 @@
 #include <devlink/dispatch.h>
 #include <qxtest/qxtest.h>
 
+#include "link_support.h"
+
 #include <initializer_list>
 #include <vector>
 
 namespace {
 
-QxModelView View(DWORD id, std::initializer_list<QxButtonPair> mouse, std::initializer_list<QxButtonPair> keys) {
-    QxModelView v;
-    v.deviceId = id;
-    for (const auto& b : mouse) v.mouse[v.mouseCount++] = b;
-    for (const auto& k : keys) v.keys[v.keyCount++] = k;
-    return v;
-}
+using qxlinktest::View;
 
 using Runs = std::vector<int>;  // indices run, in order
 

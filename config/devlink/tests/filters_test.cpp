@@ -10,13 +10,8 @@
 
 namespace {
 
-QxModelView View(DWORD id, std::initializer_list<QxButtonPair> mouse, std::initializer_list<QxButtonPair> keys) {
-    QxModelView v;
-    v.deviceId = id;
-    for (const auto& b : mouse) v.mouse[v.mouseCount++] = b;
-    for (const auto& k : keys) v.keys[v.keyCount++] = k;
-    return v;
-}
+using qxlinktest::SetModel;
+using qxlinktest::View;
 
 // A three-button mouse with wheel and tilt, nothing reassigned.
 const std::initializer_list<QxButtonPair> kMouse = {{1, 1}, {2, 2}, {3, 3}, {9, 9}, {10, 10}, {16, 16}, {17, 17}};
@@ -110,25 +105,6 @@ TEST(FxTables, LookupsBothWays) {
 
 class SendFiltersTest : public qxlinktest::LinkTest {
 protected:
-    void SetModel(DWORD id, BYTE type, std::initializer_list<QxButtonPair> mouse,
-                  std::initializer_list<QxButtonPair> keys) {
-        std::memset(&g_CurUiInfo, 0, sizeof(g_CurUiInfo));
-        std::memset(&g_CurDeviceData, 0, sizeof(g_CurDeviceData));
-        g_CurUiInfo.DeviceId = g_CurDeviceData.DeviceId = id;
-        g_CurUiInfo.DeviceType = g_CurDeviceData.DeviceType = type;
-        for (const auto& b : mouse) {
-            UINT i = g_CurUiInfo.MouseButtonCount++;
-            g_CurUiInfo.MouseButtons[i].ButtonType = b.type;
-            g_CurDeviceData.MouseButtons[i].Function = b.function;
-        }
-        for (const auto& k : keys) {
-            UINT i = g_CurUiInfo.KeyCount++;
-            g_CurUiInfo.Keys[i].ButtonType = k.type;
-            g_CurDeviceData.Keys[i].Function = k.function;
-        }
-        g_CurDeviceData.MouseButtonCount = g_CurUiInfo.MouseButtonCount;
-        g_CurDeviceData.KeyCount = g_CurUiInfo.KeyCount;
-    }
     std::vector<std::pair<DWORD, DWORD>> Sent() const {
         std::vector<std::pair<DWORD, DWORD>> out;
         for (const auto& r : fake_.Requests()) {

@@ -1,5 +1,9 @@
 #include "link_support.h"
 
+#include <settings/stores.h>
+
+#include <cstring>
+
 namespace qxlinktest {
 
 std::vector<std::wstring>& DebugTexts() {
@@ -8,6 +12,36 @@ std::vector<std::wstring>& DebugTexts() {
 }
 
 void RecordDebugText(LPCWSTR text) { DebugTexts().push_back(text); }
+
+QxModelView View(DWORD id, std::initializer_list<QxButtonPair> mouse, std::initializer_list<QxButtonPair> keys) {
+    QxModelView v;
+    v.deviceId = id;
+    for (const auto& b : mouse) v.mouse[v.mouseCount++] = b;
+    for (const auto& k : keys) v.keys[v.keyCount++] = k;
+    return v;
+}
+
+void SetModel(DWORD id, BYTE type, std::initializer_list<QxButtonPair> mouse,
+              std::initializer_list<QxButtonPair> keys) {
+    std::memset(&g_CurUiInfo, 0, sizeof(g_CurUiInfo));
+    std::memset(&g_CurDeviceData, 0, sizeof(g_CurDeviceData));
+    g_CurUiInfo.DeviceId = g_CurDeviceData.DeviceId = id;
+    g_CurUiInfo.DeviceType = g_CurDeviceData.DeviceType = type;
+    for (const auto& b : mouse) {
+        UINT i = g_CurUiInfo.MouseButtonCount++;
+        g_CurUiInfo.MouseButtons[i].ButtonType = b.type;
+        g_CurDeviceData.MouseButtons[i].Function = b.function;
+        g_CurDeviceData.MouseButtons[i].Index = static_cast<uint8_t>(i);
+    }
+    for (const auto& k : keys) {
+        UINT i = g_CurUiInfo.KeyCount++;
+        g_CurUiInfo.Keys[i].ButtonType = k.type;
+        g_CurDeviceData.Keys[i].Function = k.function;
+        g_CurDeviceData.Keys[i].Index = static_cast<uint8_t>(i);
+    }
+    g_CurDeviceData.MouseButtonCount = g_CurUiInfo.MouseButtonCount;
+    g_CurDeviceData.KeyCount = g_CurUiInfo.KeyCount;
+}
 
 void LinkTest::SetUp() {
     SetDriverPort(&fake_);

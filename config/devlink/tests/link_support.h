@@ -4,9 +4,11 @@
 
 #include <devlink/driverlink.h>
 #include <devlink/driverport.h>
+#include <devlink/modelview.h>
 #include <fakedriver.h>
 #include <qxtest/qxtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,13 @@ protected:
 
     CFakeDriver fake_;
 };
+
+// A model view with the given default and assigned function pairs.
+QxModelView View(DWORD id, std::initializer_list<QxButtonPair> mouse, std::initializer_list<QxButtonPair> keys);
+// g_CurUiInfo and g_CurDeviceData as a model of the given pairs (defaults in
+// the UI information, functions and indices in the device data), all else 0.
+void SetModel(DWORD id, BYTE type, std::initializer_list<QxButtonPair> mouse,
+              std::initializer_list<QxButtonPair> keys);
 
 // A hidden window that collects WM_DRIVER_EVENT words in arrival order.
 class EventSink {

@@ -21,28 +21,7 @@ struct alignas(4) MemoryTemplate {
     WORD menu, windowClass, title;
 };
 
-struct Pair {
-    BYTE type, function;
-};
-
-void SetModel(DWORD id, BYTE type, std::initializer_list<Pair> mouse, std::initializer_list<Pair> keys) {
-    std::memset(&g_CurUiInfo, 0, sizeof(g_CurUiInfo));
-    std::memset(&g_CurDeviceData, 0, sizeof(g_CurDeviceData));
-    g_CurUiInfo.DeviceId = g_CurDeviceData.DeviceId = id;
-    g_CurUiInfo.DeviceType = g_CurDeviceData.DeviceType = type;
-    for (const auto& b : mouse) {
-        UINT i = g_CurUiInfo.MouseButtonCount++;
-        g_CurUiInfo.MouseButtons[i].ButtonType = b.type;
-        g_CurDeviceData.MouseButtons[i].Function = b.function;
-        g_CurDeviceData.MouseButtons[i].Index = static_cast<uint8_t>(i);
-    }
-    for (const auto& k : keys) {
-        UINT i = g_CurUiInfo.KeyCount++;
-        g_CurUiInfo.Keys[i].ButtonType = k.type;
-        g_CurDeviceData.Keys[i].Function = k.function;
-        g_CurDeviceData.Keys[i].Index = static_cast<uint8_t>(i);
-    }
-}
+using qxlinktest::SetModel;
 
 class MainWindowTest : public qxlinktest::LinkTest {
 protected:
