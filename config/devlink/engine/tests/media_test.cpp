@@ -19,6 +19,21 @@ Lines Tap3(BYTE a, BYTE b, BYTE c) {
     return {K(a, true), K(b, true), K(c, true), K(c, false), K(b, false), K(a, false)};
 }
 Lines Tap2(BYTE a, BYTE b) { return {K(a, true), K(b, true), K(b, false), K(a, false)}; }
+// The lines of several key sequences one after the other.
+Lines Cat(std::initializer_list<Lines> parts) {
+    Lines out;
+    for (const Lines& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+// A tap of each key in turn.
+Lines Taps(std::initializer_list<BYTE> vks) {
+    Lines out;
+    for (BYTE vk : vks) {
+        Lines tap = Tap(vk);
+        out.insert(out.end(), tap.begin(), tap.end());
+    }
+    return out;
+}
 
 std::wstring StubPath() {
     wchar_t path[MAX_PATH];
@@ -91,10 +106,7 @@ TEST_F(MediaTest, NoKnownPlayerTapsTheMediaKeys) {
     PlayerStop();
     PlayerPrevious();
     PlayerNext();
-    Lines expected;
-    for (BYTE vk : {0xB3, 0xB2, 0xB1, 0xB0})
-        for (const std::string& l : Tap(vk)) expected.push_back(l);
-    EXPECT_EQ(desk.Input(), expected);
+    EXPECT_EQ(desk.Input(), Taps({0xB3, 0xB2, 0xB1, 0xB0}));
 }
 
 TEST_F(MediaTest, ProcessNamesMatchAsSubstringsInAnyCase) {
@@ -111,10 +123,8 @@ TEST_F(MediaTest, OnlyKuGou) {
     PlayerPlayPause();
     PlayerPrevious();
     PlayerNext();
-    Lines expected = Tap3(VK_LCONTROL, VK_LMENU, VK_F5);
-    for (BYTE vk : {VK_LEFT, VK_RIGHT})
-        for (const std::string& l : Tap3(VK_LCONTROL, VK_LMENU, vk)) expected.push_back(l);
-    EXPECT_EQ(desk.Input(), expected);
+    EXPECT_EQ(desk.Input(), Cat({Tap3(VK_LCONTROL, VK_LMENU, VK_F5), Tap3(VK_LCONTROL, VK_LMENU, VK_LEFT),
+                                 Tap3(VK_LCONTROL, VK_LMENU, VK_RIGHT)}));
 }
 
 TEST_F(MediaTest, ITunesWithoutItsWindow) {
@@ -124,10 +134,7 @@ TEST_F(MediaTest, ITunesWithoutItsWindow) {
     PlayerPlayPause();
     PlayerPrevious();
     PlayerNext();
-    Lines expected;
-    for (BYTE vk : {0xB3, 0xB3, 0xB1, 0xB0})
-        for (const std::string& l : Tap(vk)) expected.push_back(l);
-    EXPECT_EQ(desk.Input(), expected);
+    EXPECT_EQ(desk.Input(), Taps({0xB3, 0xB3, 0xB1, 0xB0}));
 }
 
 TEST_F(MediaTest, KwMusicWithAndWithoutItsWindow) {
@@ -138,11 +145,8 @@ TEST_F(MediaTest, KwMusicWithAndWithoutItsWindow) {
     PlayerStop();
     PlayerPrevious();
     PlayerNext();
-    Lines expected = Tap2(VK_CONTROL, VK_F5);
-    for (const std::string& l : Tap2(VK_CONTROL, VK_F6)) expected.push_back(l);
-    for (const std::string& l : Tap3(VK_CONTROL, VK_LSHIFT, VK_LEFT)) expected.push_back(l);
-    for (const std::string& l : Tap3(VK_CONTROL, VK_LSHIFT, VK_RIGHT)) expected.push_back(l);
-    EXPECT_EQ(desk.Input(), expected);
+    EXPECT_EQ(desk.Input(), Cat({Tap2(VK_CONTROL, VK_F5), Tap2(VK_CONTROL, VK_F6),
+                                 Tap3(VK_CONTROL, VK_LSHIFT, VK_LEFT), Tap3(VK_CONTROL, VK_LSHIFT, VK_RIGHT)}));
 
     // With it: keys posted to the window, Ctrl through the keyboard around
     // the arrows.
@@ -180,10 +184,7 @@ TEST_F(MediaTest, TTPlayer) {
     PlayerStop();
     PlayerPrevious();
     PlayerNext();
-    Lines expected;
-    for (BYTE vk : {0xB3, 0xB3, 0xB1, 0xB0})
-        for (const std::string& l : Tap(vk)) expected.push_back(l);
-    EXPECT_EQ(desk.Input(), expected);
+    EXPECT_EQ(desk.Input(), Taps({0xB3, 0xB3, 0xB1, 0xB0}));
     HWND w = windows.Create(L"TTPlayer_PlayerWnd", WS_POPUP, 0, 0, 10, 10);
     ASSERT_TRUE(w);
     desk.Clear();
