@@ -197,4 +197,16 @@ std::vector<std::string> DebugListener::From(DWORD pid) {
     return out;
 }
 
+std::vector<std::string> DebugListener::WaitFrom(DWORD pid,
+                                                const std::function<bool(const std::vector<std::string>&)>& done,
+                                                DWORD ms) {
+    const DWORD start = GetTickCount();
+    std::vector<std::string> texts = From(pid);
+    while (!done(texts) && GetTickCount() - start < ms) {
+        Sleep(20);
+        texts = From(pid);
+    }
+    return texts;
+}
+
 }  // namespace indtest

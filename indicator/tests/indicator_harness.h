@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -83,6 +84,10 @@ public:
     bool ok() const { return ok_; }
     // Texts seen so far from the process.
     std::vector<std::string> From(DWORD pid);
+    // The texts from the process once `done` holds for them, or as they are
+    // after `ms` milliseconds.
+    std::vector<std::string> WaitFrom(DWORD pid, const std::function<bool(const std::vector<std::string>&)>& done,
+                                      DWORD ms = 3000);
 
 private:
     void Loop();

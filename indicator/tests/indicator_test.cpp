@@ -48,6 +48,15 @@ protected:
         return hwnd;
     }
 
+    // Starts it and turns every lock on, which its icons show.
+    HWND StartWithEveryLockOn(Process& p, SectionView& section) {
+        HWND hwnd = Start(p, section);
+        if (!hwnd) return nullptr;
+        for (const Lock& l : kLocks) TapKey(l.vk);
+        ExpectIcons(hwnd, true, true, true);
+        return hwnd;
+    }
+
     static void ExpectIcons(HWND hwnd, bool caps, bool num, bool scroll) {
         EXPECT_EQ(WaitIcon(hwnd, kCapsIcon, caps), caps) << "Caps Lock icon";
         EXPECT_EQ(WaitIcon(hwnd, kNumIcon, num), num) << "Num Lock icon";
@@ -165,10 +174,8 @@ TEST_F(Indicator, CloseRequestEndsItWithEveryIconGone) {
     ASSERT_TRUE(debug.ok());
     SectionView section(DistLib());
     Process app(DistExe());
-    HWND hwnd = Start(app, section);
+    HWND hwnd = StartWithEveryLockOn(app, section);
     ASSERT_NE(hwnd, nullptr);
-    for (const Lock& l : kLocks) TapKey(l.vk);
-    ExpectIcons(hwnd, true, true, true);
 
     DWORD_PTR result = 0;
     ASSERT_TRUE(SendMessageTimeoutW(hwnd, WM_INDICATOR_CLOSE, 0, 0, SMTO_ABORTIFHUNG, 10000, &result));
@@ -179,13 +186,10 @@ TEST_F(Indicator, CloseRequestEndsItWithEveryIconGone) {
     // The hook is gone and the section says so.
     EXPECT_EQ(section.hook(), 0u);
 
-    std::vector<std::string> texts;
-    DWORD t0 = GetTickCount();
-    do {
-        texts = debug.From(app.pid());
-    } while (std::find(texts.begin(), texts.end(), "Glimra DestoryWindow") == texts.end() &&
-             GetTickCount() - t0 < 3000 && (Sleep(20), true));
-    EXPECT_NE(std::find(texts.begin(), texts.end(), "Glimra DestoryWindow"), texts.end());
+    auto destroyed = [](const std::vector<std::string>& texts) {
+        return std::find(texts.begin(), texts.end(), "Glimra DestoryWindow") != texts.end();
+    };
+    EXPECT_TRUE(destroyed(debug.WaitFrom(app.pid(), destroyed)));
 
     // The mutex went with it: a new start runs.
     Process again(DistExe());
@@ -201,22 +205,16 @@ TEST_F(Indicator, DestroyHandlingRemovesTheIconsAndTheHook) {
     ASSERT_TRUE(debug.ok());
     SectionView section(DistLib());
     Process app(DistExe());
-    HWND hwnd = Start(app, section);
+    HWND hwnd = StartWithEveryLockOn(app, section);
     ASSERT_NE(hwnd, nullptr);
-    for (const Lock& l : kLocks) TapKey(l.vk);
-    ExpectIcons(hwnd, true, true, true);
 
     DWORD_PTR result = 1;
     ASSERT_TRUE(SendMessageTimeoutW(hwnd, WM_DESTROY, 0, 0, SMTO_ABORTIFHUNG, 20000, &result));
     ASSERT_TRUE(IsWindow(hwnd));
     for (const Lock& l : kLocks) EXPECT_FALSE(IconPresent(hwnd, l.icon)) << l.icon;
     EXPECT_EQ(section.hook(), 0u);
-    DWORD t0 = GetTickCount();
-    std::vector<std::string> texts;
-    do {
-        texts = debug.From(app.pid());
-    } while (texts.empty() && GetTickCount() - t0 < 3000 && (Sleep(20), true));
-    EXPECT_EQ(texts, std::vector<std::string>{"Glimra DestoryWindow"});
+    EXPECT_EQ(debug.WaitFrom(app.pid(), [](const std::vector<std::string>& texts) { return !texts.empty(); }),
+              std::vector<std::string>{"Glimra DestoryWindow"});
 
     // No hook any more: the keys change nothing.
     TapKey(VK_CAPITAL);
