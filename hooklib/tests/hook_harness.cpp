@@ -1,15 +1,10 @@
 #include "hook_harness.h"
 
+#include <qxtest/qxtest.h>
+
 #include <cstring>
 
 namespace hooktest {
-
-std::wstring ExeDir() {
-    wchar_t path[MAX_PATH];
-    DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring p(path, n);
-    return p.substr(0, p.find_last_of(L"\\/"));
-}
 
 std::wstring DistDir() { return QX_TEST_DIST_DIR; }
 
@@ -137,7 +132,7 @@ Peer::Peer(const std::wstring& dll, const wchar_t* mode) {
     std::wstring base = name;
     readyEv_ = CreateEventW(nullptr, TRUE, FALSE, (base + L"_ready").c_str());
     quitEv_ = CreateEventW(nullptr, TRUE, FALSE, (base + L"_quit").c_str());
-    std::wstring exe = ExeDir() + L"\\klavix_peer.exe";
+    std::wstring exe = qxtest::BesideProgram(L"klavix_peer.exe");
     std::wstring cmd = L"\"" + exe + L"\" \"" + dll + L"\" " + mode + L" " + base;
     STARTUPINFOW si{};
     si.cb = sizeof si;

@@ -12,9 +12,6 @@
 
 namespace hooktest {
 
-// Folder of the running test program (the test copies of the library and the
-// peer program lie beside it).
-std::wstring ExeDir();
 // dist/ as a Windows path.
 std::wstring DistDir();
 

@@ -39,7 +39,7 @@ protected:
     std::vector<HookMsg> Got() const { return TestKeys(target.msgs); }
 
     TailHook tail;
-    Library lib{hooktest::ExeDir() + L"\\Klavix.dll"};
+    Library lib{qxtest::BesideProgram(L"Klavix.dll")};
     Target target;
 };
 

@@ -37,8 +37,8 @@ protected:
         }
     }
 
-    const std::wstring klavixPath = hooktest::ExeDir() + L"\\Klavix.dll";
-    const std::wstring glimraPath = hooktest::ExeDir() + L"\\Glimra.dll";
+    const std::wstring klavixPath = qxtest::BesideProgram(L"Klavix.dll");
+    const std::wstring glimraPath = qxtest::BesideProgram(L"Glimra.dll");
     TailHook tail;  // before every other hook
     Library klavix{klavixPath};
     Target target;

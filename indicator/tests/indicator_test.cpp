@@ -22,13 +22,6 @@ constexpr Lock kLocks[] = {{VK_CAPITAL, kCapsIcon}, {VK_NUMLOCK, kNumIcon}, {VK_
 const auto* const g_env = ::testing::AddGlobalTestEnvironment(new LockKeysEnvironment);
 
 std::wstring DistExe() { return DistDir() + L"\\GlimraApp.exe"; }
-// The folder of this test program.
-std::wstring ExeDir() {
-    WCHAR path[MAX_PATH];
-    const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    const std::wstring p(path, n);
-    return p.substr(0, p.find_last_of(L'\\'));
-}
 std::wstring DistLib() { return DistDir() + L"\\Glimra.dll"; }
 
 class Indicator : public ::testing::Test {
@@ -244,7 +237,7 @@ TEST_F(Indicator, WithoutAUsableLibraryTheIconsKeepTheirStartStates) {
         ASSERT_TRUE(CopyFileW(DistExe().c_str(), exe.c_str(), FALSE));
         const std::wstring lib = dir.file(L"Glimra.dll");
         if (c.dll) {
-            ASSERT_TRUE(CopyFileW((ExeDir() + L"\\" + c.dll).c_str(), lib.c_str(), FALSE));
+            ASSERT_TRUE(CopyFileW(qxtest::BesideProgram(c.dll).c_str(), lib.c_str(), FALSE));
         }
         SectionView section(c.dll ? lib : DistLib());
 

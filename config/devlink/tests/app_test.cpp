@@ -11,13 +11,6 @@ int CTevra24G_ConfigApp::ExitInstance() { return CWinAppEx::ExitInstance(); }
 
 namespace {
 
-std::wstring ExeFolder() {
-    WCHAR path[MAX_PATH];
-    DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring s(path, n);
-    return s.substr(0, s.find_last_of(L"\\/") + 1);
-}
-
 bool IsOpen(HANDLE h) {
     DWORD flags = 0;
     return h && GetHandleInformation(h, &flags);
@@ -88,7 +81,7 @@ TEST(ApplicationObject, SearchKeepsTheHandleInTheApplicationObject) {
 }
 
 TEST(ApplicationObject, SearchThroughTheRealPerilinkWithADeclaredReceiver) {
-    HMODULE perilink = LoadLibraryW((ExeFolder() + QX_PERILINK_DLL).c_str());
+    HMODULE perilink = LoadLibraryW(qxtest::BesideProgram(QX_PERILINK_DLL).c_str());
     ASSERT_NE(perilink, nullptr);
     g_pfnOpenHidDevice =
         reinterpret_cast<PFN_OpenHidDevice>(reinterpret_cast<void*>(GetProcAddress(perilink, "OpenHidDevice")));

@@ -10,11 +10,7 @@
 namespace {
 
 DWORD RunProbe(const wchar_t* exe, const wchar_t* args) {
-    WCHAR self[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring dir(self);
-    dir.resize(dir.find_last_of(L'\\') + 1);
-    std::wstring cmd = L"\"" + dir + exe + L"\" " + args;
+    std::wstring cmd = L"\"" + qxtest::BesideProgram(exe) + L"\" " + args;
     STARTUPINFOW si = {};
     si.cb = sizeof(si);
     PROCESS_INFORMATION pi = {};

@@ -12,13 +12,6 @@ namespace {
 typedef HANDLE(__cdecl* OpenFn)(DWORD, DWORD, LPCWSTR, DWORD, DWORD);
 typedef BOOL(__cdecl* ReportFn)(HANDLE, BYTE*, DWORD);
 
-std::wstring ExeFolder() {
-    WCHAR path[MAX_PATH];
-    DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring s(path, n);
-    return s.substr(0, s.find_last_of(L"\\/") + 1);
-}
-
 struct Library {
     explicit Library(const std::wstring& path) : module(LoadLibraryW(path.c_str())) {
         if (module) {
@@ -48,14 +41,14 @@ protected:
 }  // namespace
 
 TEST_F(PerilinkTest, BothEntryPointsAreExportedByName) {
-    Library lib(ExeFolder() + L"Perilink.dll");
+    Library lib(qxtest::BesideProgram(L"Perilink.dll"));
     ASSERT_NE(lib.module, nullptr);
     EXPECT_NE(lib.open, nullptr);
     EXPECT_NE(lib.report, nullptr);
 }
 
 TEST_F(PerilinkTest, EnumerationFindsNoReceiverWhereThereIsNone) {
-    Library lib(ExeFolder() + L"Perilink.dll");
+    Library lib(qxtest::BesideProgram(L"Perilink.dll"));
     ASSERT_NE(lib.open, nullptr);
     EXPECT_EQ(lib.open(0xFF00, 0x000E, L"VID_1234&PID_5678", 0, 0), nullptr);
     EXPECT_EQ(lib.open(0xF1F2, 0xF1F2, L"VID_2E8A&PID_1000", 0, 0), nullptr);
@@ -64,7 +57,7 @@ TEST_F(PerilinkTest, EnumerationFindsNoReceiverWhereThereIsNone) {
 }
 
 TEST_F(PerilinkTest, EnvironmentDeclaresReceiversPresent) {
-    Library lib(ExeFolder() + L"Perilink.dll");
+    Library lib(qxtest::BesideProgram(L"Perilink.dll"));
     ASSERT_NE(lib.open, nullptr);
     SetEnvironmentVariableW(PERILINK_PRESENT_ENV, L"VID_0ABC&PID_001A; vid_1234&pid_5678");
     HANDLE a = lib.open(0xFF00, 0x000E, L"VID_0ABC&PID_001A", 0, 0);
@@ -86,7 +79,7 @@ TEST_F(PerilinkTest, EnvironmentDeclaresReceiversPresent) {
 TEST_F(PerilinkTest, FileBesideTheLibraryDeclaresReceiversPresent) {
     qxtest::TempDir dir;
     std::wstring copy = dir.file(L"PerilinkCopy.dll");
-    ASSERT_TRUE(CopyFileW((ExeFolder() + L"Perilink.dll").c_str(), copy.c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW(qxtest::BesideProgram(L"Perilink.dll").c_str(), copy.c_str(), FALSE));
     dir.write(PERILINK_SETTINGS_FILE, std::string("[Receivers]\r\nPresent=VID_2E8A&PID_1000\r\n"));
     {
         Library lib(copy);

@@ -92,6 +92,13 @@ bool HasDisplay() {
     return known == 1;
 }
 
+std::wstring BesideProgram(const std::wstring& name) {
+    WCHAR path[MAX_PATH];
+    const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    const std::wstring self(path, n);
+    return self.substr(0, self.find_last_of(L"\\/") + 1) + name;
+}
+
 std::string ReadFileBytes(const std::wstring& path) {
     std::string out;
     HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,

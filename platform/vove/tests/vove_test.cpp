@@ -11,13 +11,6 @@ namespace {
 typedef int(__cdecl* InitFn)(HWND);
 typedef int(__cdecl* ShowFn)(DWORD*, DWORD*, DWORD*, DWORD*, int);
 
-std::wstring ExeFolder() {
-    WCHAR path[MAX_PATH];
-    DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring s(path, n);
-    return s.substr(0, s.find_last_of(L"\\/") + 1);
-}
-
 HWND MakeWindow(const wchar_t* title, DWORD exStyle = 0, bool visible = true) {
     HWND w = CreateWindowExW(exStyle, L"STATIC", title, WS_OVERLAPPEDWINDOW, 50, 50, 300, 200, nullptr, nullptr,
                              GetModuleHandleW(nullptr), nullptr);
@@ -29,7 +22,7 @@ class VoveTest : public ::testing::Test {
 protected:
     void SetUp() override {
         QX_REQUIRE_DISPLAY();
-        module_ = LoadLibraryW((ExeFolder() + L"Vove.dll").c_str());
+        module_ = LoadLibraryW(qxtest::BesideProgram(L"Vove.dll").c_str());
         ASSERT_NE(module_, nullptr);
         init_ = reinterpret_cast<InitFn>(reinterpret_cast<void*>(GetProcAddress(module_, "InitEnumWindow")));
         show_ = reinterpret_cast<ShowFn>(reinterpret_cast<void*>(GetProcAddress(module_, "ShowSwapWindow")));

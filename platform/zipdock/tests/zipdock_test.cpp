@@ -8,15 +8,8 @@
 
 namespace {
 
-std::wstring BesideThisProgram(const wchar_t* name) {
-    wchar_t path[MAX_PATH];
-    DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring p(path, n);
-    return p.substr(0, p.rfind(L'\\') + 1) + name;
-}
-
 TEST(Zipdock, ExportsTheSevenEntryPoints) {
-    HMODULE lib = LoadLibraryW(BesideThisProgram(L"Zipdock.dll").c_str());
+    HMODULE lib = LoadLibraryW(qxtest::BesideProgram(L"Zipdock.dll").c_str());
     ASSERT_TRUE(lib);
     for (const char* name : g_ZipdockEntryPoints) EXPECT_TRUE(GetProcAddress(lib, name)) << name;
     FreeLibrary(lib);

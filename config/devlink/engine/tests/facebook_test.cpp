@@ -9,13 +9,6 @@
 
 namespace {
 
-std::wstring BesideThisProgram(const wchar_t* name) {
-    wchar_t path[MAX_PATH];
-    DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring p(path, n);
-    return p.substr(0, p.rfind(L'\\') + 1) + name;
-}
-
 class FaceBookTest : public EngineTest {
 protected:
     void TearDown() override {
@@ -25,7 +18,7 @@ protected:
     // Puts a fake as "Zipdock.dll" in the temporary folder and loads it as
     // the program "QXConfig.exe" in that folder would.
     void LoadFake(const wchar_t* fake) {
-        ASSERT_TRUE(CopyFileW(BesideThisProgram(fake).c_str(), dir.file(L"Zipdock.dll").c_str(), FALSE));
+        ASSERT_TRUE(CopyFileW(qxtest::BesideProgram(fake).c_str(), dir.file(L"Zipdock.dll").c_str(), FALSE));
         std::wstring program = dir.file(L"QXConfig.exe");
         faceBook.LoadZipdockBeside(program.c_str(), static_cast<DWORD>(program.size()));
     }
@@ -94,7 +87,7 @@ TEST_F(FaceBookTest, WithoutZipdockQuickAccessDoesNothingAndPagesStillOpen) {
 }
 
 TEST_F(FaceBookTest, OnlyAFullUntruncatedModulePathLoadsZipdock) {
-    ASSERT_TRUE(CopyFileW(BesideThisProgram(L"engine_fake_zipdock.dll").c_str(),
+    ASSERT_TRUE(CopyFileW(qxtest::BesideProgram(L"engine_fake_zipdock.dll").c_str(),
                           dir.file(L"Zipdock.dll").c_str(), FALSE));
     std::wstring program = dir.file(L"QXConfig.exe");
     // GetModuleFileNameW filled its whole buffer: the path may be cut.

@@ -35,20 +35,13 @@ Lines Taps(std::initializer_list<BYTE> vks) {
     return out;
 }
 
-std::wstring StubPath() {
-    wchar_t path[MAX_PATH];
-    DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring p(path, n);
-    return p.substr(0, p.rfind(L'\\') + 1) + L"engine_player_stub.exe";
-}
-
 // Runs copies of the stub under the given file names while it lives.
 class CFakePlayers {
 public:
     explicit CFakePlayers(std::initializer_list<const wchar_t*> names) {
         for (const wchar_t* name : names) {
             std::wstring exe = dir_.file(name);
-            if (!CopyFileW(StubPath().c_str(), exe.c_str(), FALSE)) continue;
+            if (!CopyFileW(qxtest::BesideProgram(L"engine_player_stub.exe").c_str(), exe.c_str(), FALSE)) continue;
             STARTUPINFOW si = {};
             si.cb = sizeof si;
             PROCESS_INFORMATION pi = {};

@@ -56,6 +56,10 @@ bool DeleteKeyTree(HKEY root, const std::wstring& path);
 // True when windows can be created and shown (a display is there).
 bool HasDisplay();
 
+// Full path of a file in the folder of the running test program, where the
+// build puts the libraries and helpers a test uses.
+std::wstring BesideProgram(const std::wstring& name);
+
 // Reads a whole file; empty when it cannot be read.
 std::string ReadFileBytes(const std::wstring& path);
 
