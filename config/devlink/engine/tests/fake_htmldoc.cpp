@@ -8,21 +8,28 @@
 
 namespace {
 
-struct FakeWindow {
-    IHTMLWindow2 iface;
+// Both fakes: the interface, a reference count and the log they report to.
+template <class Iface>
+struct FakeObject {
+    Iface iface;
     LONG ref;
     FakeHtmlLog* log;
 };
+using FakeWindow = FakeObject<IHTMLWindow2>;
+using FakeDocument = FakeObject<IHTMLDocument2>;
 
-struct FakeDocument {
-    IHTMLDocument2 iface;
-    LONG ref;
-    FakeHtmlLog* log;
-};
+// A new fake with one reference, counted among the live objects.
+template <class Iface, class Vtbl>
+Iface* NewFake(Vtbl* vtbl, FakeHtmlLog* log) {
+    FakeObject<Iface>* o = new FakeObject<Iface>{{vtbl}, 1, log};
+    InterlockedIncrement(&log->liveObjects);
+    return &o->iface;
+}
 
-HRESULT STDMETHODCALLTYPE WinQueryInterface(IHTMLWindow2* This, REFIID riid, void** ppv) {
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch) ||
-        IsEqualIID(riid, IID_IHTMLWindow2)) {
+// QueryInterface's answer: the object itself for an interface it has.
+template <class Iface>
+HRESULT Answer(Iface* This, bool known, void** ppv) {
+    if (known) {
         *ppv = This;
         This->lpVtbl->AddRef(This);
         return S_OK;
@@ -30,17 +37,28 @@ HRESULT STDMETHODCALLTYPE WinQueryInterface(IHTMLWindow2* This, REFIID riid, voi
     *ppv = nullptr;
     return E_NOINTERFACE;
 }
-ULONG STDMETHODCALLTYPE WinAddRef(IHTMLWindow2* This) {
-    return InterlockedIncrement(&reinterpret_cast<FakeWindow*>(This)->ref);
+
+template <class Iface>
+ULONG STDMETHODCALLTYPE FakeAddRef(Iface* This) {
+    return InterlockedIncrement(&reinterpret_cast<FakeObject<Iface>*>(This)->ref);
 }
-ULONG STDMETHODCALLTYPE WinRelease(IHTMLWindow2* This) {
-    FakeWindow* w = reinterpret_cast<FakeWindow*>(This);
-    LONG r = InterlockedDecrement(&w->ref);
+
+template <class Iface>
+ULONG STDMETHODCALLTYPE FakeRelease(Iface* This) {
+    FakeObject<Iface>* o = reinterpret_cast<FakeObject<Iface>*>(This);
+    LONG r = InterlockedDecrement(&o->ref);
     if (r == 0) {
-        InterlockedDecrement(&w->log->liveObjects);
-        delete w;
+        InterlockedDecrement(&o->log->liveObjects);
+        delete o;
     }
     return r;
+}
+
+HRESULT STDMETHODCALLTYPE WinQueryInterface(IHTMLWindow2* This, REFIID riid, void** ppv) {
+    return Answer(This,
+                  IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch) ||
+                      IsEqualIID(riid, IID_IHTMLWindow2),
+                  ppv);
 }
 HRESULT STDMETHODCALLTYPE WinScrollBy(IHTMLWindow2* This, LONG x, LONG y) {
     FakeHtmlLog* log = reinterpret_cast<FakeWindow*>(This)->log;
@@ -53,48 +71,30 @@ HRESULT STDMETHODCALLTYPE WinScrollBy(IHTMLWindow2* This, LONG x, LONG y) {
 IHTMLWindow2Vtbl MakeWindowVtbl() {
     IHTMLWindow2Vtbl v = {};
     v.QueryInterface = WinQueryInterface;
-    v.AddRef = WinAddRef;
-    v.Release = WinRelease;
+    v.AddRef = FakeAddRef<IHTMLWindow2>;
+    v.Release = FakeRelease<IHTMLWindow2>;
     v.scrollBy = WinScrollBy;
     return v;
 }
 IHTMLWindow2Vtbl g_WindowVtbl = MakeWindowVtbl();
 
 HRESULT STDMETHODCALLTYPE DocQueryInterface(IHTMLDocument2* This, REFIID riid, void** ppv) {
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch) ||
-        IsEqualIID(riid, IID_IHTMLDocument) || IsEqualIID(riid, IID_IHTMLDocument2)) {
-        *ppv = This;
-        This->lpVtbl->AddRef(This);
-        return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-}
-ULONG STDMETHODCALLTYPE DocAddRef(IHTMLDocument2* This) {
-    return InterlockedIncrement(&reinterpret_cast<FakeDocument*>(This)->ref);
-}
-ULONG STDMETHODCALLTYPE DocRelease(IHTMLDocument2* This) {
-    FakeDocument* d = reinterpret_cast<FakeDocument*>(This);
-    LONG r = InterlockedDecrement(&d->ref);
-    if (r == 0) {
-        InterlockedDecrement(&d->log->liveObjects);
-        delete d;
-    }
-    return r;
+    return Answer(This,
+                  IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch) ||
+                      IsEqualIID(riid, IID_IHTMLDocument) || IsEqualIID(riid, IID_IHTMLDocument2),
+                  ppv);
 }
 HRESULT STDMETHODCALLTYPE DocGetScript(IHTMLDocument2* This, IDispatch** p) {
-    FakeDocument* d = reinterpret_cast<FakeDocument*>(This);
-    FakeWindow* w = new FakeWindow{{&g_WindowVtbl}, 1, d->log};
-    InterlockedIncrement(&d->log->liveObjects);
-    *p = reinterpret_cast<IDispatch*>(&w->iface);
+    FakeHtmlLog* log = reinterpret_cast<FakeDocument*>(This)->log;
+    *p = reinterpret_cast<IDispatch*>(NewFake<IHTMLWindow2>(&g_WindowVtbl, log));
     return S_OK;
 }
 
 IHTMLDocument2Vtbl MakeDocumentVtbl() {
     IHTMLDocument2Vtbl v = {};
     v.QueryInterface = DocQueryInterface;
-    v.AddRef = DocAddRef;
-    v.Release = DocRelease;
+    v.AddRef = FakeAddRef<IHTMLDocument2>;
+    v.Release = FakeRelease<IHTMLDocument2>;
     v.get_Script = DocGetScript;
     return v;
 }
@@ -103,7 +103,5 @@ IHTMLDocument2Vtbl g_DocumentVtbl = MakeDocumentVtbl();
 }  // namespace
 
 IUnknown* CreateFakeHtmlDocument(FakeHtmlLog* log) {
-    FakeDocument* d = new FakeDocument{{&g_DocumentVtbl}, 1, log};
-    InterlockedIncrement(&log->liveObjects);
-    return reinterpret_cast<IUnknown*>(&d->iface);
+    return reinterpret_cast<IUnknown*>(NewFake<IHTMLDocument2>(&g_DocumentVtbl, log));
 }
