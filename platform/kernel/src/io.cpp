@@ -78,6 +78,20 @@ void ForgetDevices() {
 
 // ------------------------------------------------------------ IRP bookkeeping
 
+// What happened to one stack location in its latest dispatch: the pending
+// rule is checked once both the dispatch routine has returned and the
+// location has been completed, in whichever order they come.
+struct LevelState {
+    uint32_t dispatch = 0;  // bumped by every IoCallDriver that lands here
+    bool returned = false;
+    bool returnedPending = false;
+    bool completed = false;
+    bool marked = false;  // SL_PENDING_RETURNED when the location completed
+    PDEVICE_OBJECT device = nullptr;
+    UCHAR major = 0;
+    UCHAR minor = 0;
+};
+
 struct IrpRecord {
     bool thread = false;     // built by IoBuildDeviceIoControlRequest
     ULONG_PTR owner = 0;     // building thread
@@ -85,6 +99,8 @@ struct IrpRecord {
     void* userOut = nullptr;
     ULONG outLength = 0;
     bool completed = false;  // reached the originator
+    uint64_t serial = 0;     // tells a reused address from the IRP it was
+    std::vector<LevelState> levels;
 };
 static std::map<PIRP, IrpRecord>& Irps() {
     static std::map<PIRP, IrpRecord> m;
@@ -95,6 +111,27 @@ static std::vector<PIRP>& DeferredFree() {
     return v;
 }
 static uint64_t g_poStartNext = 0;
+static uint64_t g_irpSerial = 0;
+
+static std::string DriverNameOf(PDEVICE_OBJECT d) {
+    if (!d || !d->DriverObject || !d->DriverObject->DriverName.Buffer) return "?";
+    const UNICODE_STRING& n = d->DriverObject->DriverName;
+    return std::string(n.Buffer, n.Buffer + n.Length / sizeof(WCHAR));
+}
+
+// Under StateLock, once a location has both returned from its dispatch
+// routine and completed: STATUS_PENDING goes with IoMarkIrpPending, and
+// IoMarkIrpPending with STATUS_PENDING.
+static void CheckPendingRule(const LevelState& l) {
+    if (!l.returned || !l.completed) return;
+    if (l.returnedPending && !l.marked)
+        Violation(Format("%s (major 0x%x minor 0x%x) returned STATUS_PENDING without IoMarkIrpPending (a completion "
+                         "routine that lets completion go on marks it when PendingReturned is set)",
+                         DriverNameOf(l.device).c_str(), l.major, l.minor));
+    if (!l.returnedPending && l.marked)
+        Violation(Format("%s (major 0x%x minor 0x%x) marked the IRP pending but did not return STATUS_PENDING",
+                         DriverNameOf(l.device).c_str(), l.major, l.minor));
+}
 
 static ULONG_PTR ThreadId() {
     static std::atomic<ULONG_PTR> next{1};
@@ -349,7 +386,9 @@ extern "C" PIRP NTAPI IoAllocateIrp(CCHAR StackSize, BOOLEAN ChargeQuota) {
     auto* irp = static_cast<PIRP>(malloc(size));
     IoInitializeIrp(irp, size, StackSize);
     std::lock_guard<std::recursive_mutex> g(StateLock());
-    Irps()[irp] = IrpRecord();
+    IrpRecord& rec = Irps()[irp];
+    rec.serial = ++g_irpSerial;
+    rec.levels.resize(static_cast<size_t>(StackSize));
     return irp;
 }
 
@@ -377,6 +416,9 @@ extern "C" VOID NTAPI IoFreeIrp(PIRP Irp) {
         return;
     }
     if (it->second.thread) Violation("IoFreeIrp of an IRP that the I/O manager frees itself");
+    if (Irp->CurrentLocation <= Irp->StackCount)
+        Violation("IoFreeIrp of an IRP that a driver below still owns (not completed back to its originator)");
+    if (Irp->CancelRoutine) Violation("IoFreeIrp of an IRP that still has a cancel routine");
     FreeIrpMemory(Irp);
 }
 
@@ -445,12 +487,48 @@ extern "C" NTSTATUS FASTCALL IofCallDriver(PDEVICE_OBJECT DeviceObject, PIRP Irp
     --Irp->Tail.Overlay.CurrentStackLocation;
     PIO_STACK_LOCATION s = IoGetCurrentIrpStackLocation(Irp);
     s->DeviceObject = DeviceObject;
+    size_t level = static_cast<size_t>(Irp->CurrentLocation - 1);
+    uint64_t serial = 0;
+    uint32_t dispatch = 0;
+    {
+        std::lock_guard<std::recursive_mutex> g(StateLock());
+        auto it = Irps().find(Irp);
+        if (it != Irps().end() && level < it->second.levels.size()) {
+            LevelState& l = it->second.levels[level];
+            dispatch = l.dispatch + 1;
+            l = LevelState();
+            l.dispatch = dispatch;
+            l.device = DeviceObject;
+            l.major = s->MajorFunction;
+            l.minor = s->MinorFunction;
+            serial = it->second.serial;
+        }
+    }
     if (HostTraceEnabled())
         HostDebugOut(Format("simkernel: IoCallDriver(%p, irp %p) major 0x%x minor 0x%x ext %p\n", static_cast<void*>(DeviceObject),
                             static_cast<void*>(Irp), s->MajorFunction, s->MinorFunction, DeviceObject->DeviceExtension)
                          .c_str());
     PDRIVER_DISPATCH fn = DeviceObject->DriverObject->MajorFunction[s->MajorFunction];
-    return fn(DeviceObject, Irp);
+    NTSTATUS status = fn(DeviceObject, Irp);
+    if (serial) {
+        // The IRP may be gone by now (freed by its originator); only a live
+        // one, the same one, at the same dispatch, is looked at.
+        std::lock_guard<std::recursive_mutex> g(StateLock());
+        auto it = Irps().find(Irp);
+        if (it != Irps().end() && it->second.serial == serial) {
+            LevelState& l = it->second.levels[level];
+            if (l.dispatch == dispatch) {
+                l.returned = true;
+                l.returnedPending = status == STATUS_PENDING;
+                if (!l.completed && !l.returnedPending)
+                    Violation(Format("%s (major 0x%x minor 0x%x) returned 0x%08lx while the IRP was not completed",
+                                     DriverNameOf(l.device).c_str(), l.major, l.minor,
+                                     static_cast<unsigned long>(status)));
+                CheckPendingRule(l);
+            }
+        }
+    }
+    return status;
 }
 
 extern "C" NTSTATUS NTAPI PoCallDriver(PDEVICE_OBJECT DeviceObject, PIRP Irp) { return IofCallDriver(DeviceObject, Irp); }
@@ -470,7 +548,13 @@ extern "C" POWER_STATE NTAPI PoSetPowerState(PDEVICE_OBJECT DeviceObject, POWER_
 static void FinishAtOriginator(PIRP Irp) {
     std::lock_guard<std::recursive_mutex> g(StateLock());
     auto it = Irps().find(Irp);
-    if (it == Irps().end() || !it->second.thread) return;
+    if (it == Irps().end()) return;
+    if (!it->second.thread) {
+        // Only the I/O manager's own IRPs have a thread to finish them in.
+        Violation("IRP from IoAllocateIrp completed past its originator: no completion routine returned "
+                  "STATUS_MORE_PROCESSING_REQUIRED");
+        return;
+    }
     IrpRecord& rec = it->second;
     if (rec.completed) {
         Violation("IRP completed twice");
@@ -493,6 +577,13 @@ static void FinishAtOriginator(PIRP Irp) {
 extern "C" VOID FASTCALL IofCompleteRequest(PIRP Irp, CCHAR PriorityBoost) {
     (void)PriorityBoost;
     if (ThreadIrql() > DISPATCH_LEVEL) Violation(Format("IoCompleteRequest at IRQL %d", ThreadIrql()));
+    {
+        std::lock_guard<std::recursive_mutex> g(StateLock());
+        if (!Irps().count(Irp)) {
+            Violation("IoCompleteRequest of an IRP that is not allocated (freed, or completed twice)");
+            return;
+        }
+    }
     if (Irp->CurrentLocation > Irp->StackCount) {
         Violation("IoCompleteRequest of an IRP that nobody below its originator owns (completed twice?)");
         return;
@@ -501,13 +592,35 @@ extern "C" VOID FASTCALL IofCompleteRequest(PIRP Irp, CCHAR PriorityBoost) {
     if (Irp->CancelRoutine) Violation("IoCompleteRequest of an IRP that still has a cancel routine");
     while (Irp->CurrentLocation <= Irp->StackCount) {
         PIO_STACK_LOCATION s = IoGetCurrentIrpStackLocation(Irp);
-        Irp->PendingReturned = (s->Control & SL_PENDING_RETURNED) != 0;
-        PIO_COMPLETION_ROUTINE routine = s->CompletionRoutine;
-        PVOID context = s->Context;
-        UCHAR control = s->Control;
-        s->Control = 0;
-        s->CompletionRoutine = nullptr;
-        s->Context = nullptr;
+        PIO_COMPLETION_ROUTINE routine;
+        PVOID context;
+        UCHAR control;
+        {
+            std::lock_guard<std::recursive_mutex> g(StateLock());
+            control = s->Control;
+            routine = s->CompletionRoutine;
+            context = s->Context;
+            auto it = Irps().find(Irp);
+            size_t level = static_cast<size_t>(Irp->CurrentLocation - 1);
+            if (it != Irps().end() && level < it->second.levels.size()) {
+                LevelState& l = it->second.levels[level];
+                l.completed = true;
+                l.marked = (control & SL_PENDING_RETURNED) != 0;
+                CheckPendingRule(l);
+            }
+            // What the I/O manager clears of a completed location before
+            // the routine above runs: its parameters are gone for good.
+            s->MinorFunction = 0;
+            s->Flags = 0;
+            s->Control = 0;
+            s->Parameters.Others.Argument1 = nullptr;
+            s->Parameters.Others.Argument2 = nullptr;
+            s->Parameters.Others.Argument3 = nullptr;
+            s->FileObject = nullptr;
+            s->CompletionRoutine = nullptr;
+            s->Context = nullptr;
+        }
+        Irp->PendingReturned = (control & SL_PENDING_RETURNED) != 0;
         ++Irp->CurrentLocation;
         ++Irp->Tail.Overlay.CurrentStackLocation;
         NTSTATUS st = Irp->IoStatus.Status;
@@ -539,12 +652,22 @@ extern "C" VOID NTAPI IoReleaseCancelSpinLock(KIRQL Irql) { KeReleaseSpinLock(&g
 
 extern "C" BOOLEAN NTAPI IoCancelIrp(PIRP Irp) {
     if (ThreadIrql() > DISPATCH_LEVEL) Violation(Format("IoCancelIrp at IRQL %d", ThreadIrql()));
+    {
+        std::lock_guard<std::recursive_mutex> g(StateLock());
+        if (!Irps().count(Irp)) {
+            Violation("IoCancelIrp of an IRP that is not allocated (already completed and freed?)");
+            return FALSE;
+        }
+    }
     KIRQL irql;
     IoAcquireCancelSpinLock(&irql);
     Irp->Cancel = TRUE;
     auto routine = reinterpret_cast<PDRIVER_CANCEL>(
         InterlockedExchangePointer(reinterpret_cast<PVOID volatile*>(&Irp->CancelRoutine), nullptr));
     if (routine) {
+        if (Irp->CurrentLocation > Irp->StackCount + 1)
+            KeBugCheckEx(0x48 /*CANCEL_STATE_IN_COMPLETED_IRP*/, reinterpret_cast<ULONG_PTR>(Irp),
+                         reinterpret_cast<ULONG_PTR>(routine), 0, 0);
         Irp->CancelIrql = irql;
         routine(IoGetCurrentIrpStackLocation(Irp)->DeviceObject, Irp);  // releases the cancel spin lock
         return TRUE;

@@ -19,6 +19,7 @@ static KSPIN_LOCK g_lock;
 static LONG g_completions;
 static NTSTATUS g_completionReturn = STATUS_SUCCESS;
 static BOOLEAN g_onSuccess = TRUE, g_onError = TRUE, g_onCancel = TRUE;
+static BOOLEAN g_markPending = TRUE;
 static PIRP g_stashed;
 
 struct TdExtension {
@@ -36,11 +37,13 @@ static NTSTATUS NTAPI TdCompletion(PDEVICE_OBJECT dev, PIRP irp, PVOID ctx) {
     (void)dev;
     (void)ctx;
     InterlockedIncrement(&g_completions);
+    // The dispatch routine returned the lower driver's status: a pending
+    // one is marked at this level too, whether completion goes on now or later.
+    if (irp->PendingReturned && g_markPending) IoMarkIrpPending(irp);
     if (g_completionReturn == STATUS_MORE_PROCESSING_REQUIRED) {
         g_stashed = irp;
         return STATUS_MORE_PROCESSING_REQUIRED;
     }
-    if (irp->PendingReturned) IoMarkIrpPending(irp);
     return g_completionReturn;
 }
 
@@ -149,6 +152,8 @@ NTSTATUS NTAPI TdDriverEntry(PDRIVER_OBJECT drv, PUNICODE_STRING path) {
 // Hooks for the test.
 LONG TdCompletions(void) { return g_completions; }
 void TdSetCompletionReturn(LONG st) { g_completionReturn = st; }
+
+void TdSetMarkPending(BOOLEAN mark) { g_markPending = mark; }
 
 void TdSetCompletionFlags(BOOLEAN onSuccess, BOOLEAN onError, BOOLEAN onCancel) {
     g_onSuccess = onSuccess;

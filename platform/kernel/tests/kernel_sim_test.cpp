@@ -23,6 +23,7 @@ void TdAssert(unsigned char ok);
 void TdPagedCode(void);
 void TdSetCompletionFlags(unsigned char onSuccess, unsigned char onError, unsigned char onCancel);
 unsigned char TdCompleteStashed(void);
+void TdSetMarkPending(unsigned char mark);
 long TdGetConfigDescriptor(void* filter, void* buffer, unsigned long length, unsigned long* transferred);
 long TdClassRequest(void* filter, unsigned char in, void* buffer, unsigned long length, long timeoutMs,
                     unsigned long* transferred);
@@ -247,6 +248,7 @@ protected:
         KernelSim::SetUp();
         TdSetCompletionFlags(1, 1, 1);
         TdSetCompletionReturn(0);
+        TdSetMarkPending(1);
         simk::UsbOptions o;
         o.configDescriptor = kMouseConfig;
         o.flags = 0x2000 | 0x10;  // power pageable, direct I/O
@@ -334,6 +336,19 @@ TEST_F(Stack, MoreProcessingRequiredStopsCompletionUntilCompletedAgain) {
     auto done = simk::TakeCompletedReads(iface_);
     ASSERT_EQ(1u, done.size());
     EXPECT_EQ((std::vector<uint8_t>{9, 9}), done[0].bytes);
+}
+
+// A filter that returns the lower driver's STATUS_PENDING and lets
+// completion go on without IoMarkIrpPending breaks the rule at its own level.
+TEST_F(Stack, PendingReturnedWithoutMarkingIsARuleBreak) {
+    TdSetMarkPending(0);
+    EXPECT_EQ(0x103u, simk::SubmitRead(iface_, 4).status);
+    EXPECT_TRUE(simk::CompleteRead(iface_, {1}));
+    auto v = simk::Violations();
+    simk::ClearViolations();
+    ASSERT_EQ(1u, v.size());
+    EXPECT_NE(std::string::npos, v[0].find("\\Driver\\qxwkmdrv"));
+    EXPECT_NE(std::string::npos, v[0].find("without IoMarkIrpPending"));
 }
 
 TEST_F(Stack, ReportsFromSeveralThreadsAtDispatchLevel) {
