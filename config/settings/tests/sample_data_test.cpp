@@ -42,6 +42,23 @@ void ExpectApart(const tagBUTTON_UI_INFO* buttons, const RECT* marks, uint32_t c
     }
 }
 
+// One page of a layout (the mouse or the keyboard): every item has a known
+// function as its default, which is its identity, a tip, and a caption box
+// and a mark within the 621 x 220 page area, apart from the others.
+void ExpectPage(const tagBUTTON_UI_INFO* items, const RECT* marks, uint32_t count, const char* what) {
+    SCOPED_TRACE(what);
+    std::set<int> codes;
+    for (uint32_t j = 0; j < count; ++j) {
+        const tagBUTTON_UI_INFO& b = items[j];
+        EXPECT_NE(nullptr, GetFunctionTextKey(b.ButtonType)) << int(b.ButtonType);
+        EXPECT_TRUE(codes.insert(b.ButtonType).second) << what << "'s default is its identity";
+        EXPECT_NE(L'\0', b.Tips[0]);
+        EXPECT_TRUE(Inside(b.Pos, 621, 220)) << j;
+        EXPECT_TRUE(Inside(marks[j], 621, 220)) << j;
+    }
+    ExpectApart(items, marks, count);
+}
+
 class SampleDataTest : public SettingsSandbox {
 public:
     void TearDown() override {
@@ -86,27 +103,8 @@ TEST_F(SampleDataTest, EveryModelIsUsable) {
         ASSERT_TRUE(mouse || keys) << l.DeviceType;
         EXPECT_EQ(mouse, l.MouseButtonCount > 0);
         EXPECT_EQ(keys, l.KeyCount > 0);
-        // The page area is 621 x 220 pixels.
-        std::set<int> codes;
-        for (uint32_t j = 0; j < l.MouseButtonCount; ++j) {
-            const tagBUTTON_UI_INFO& b = l.MouseButtons[j];
-            EXPECT_NE(nullptr, GetFunctionTextKey(b.ButtonType)) << int(b.ButtonType);
-            EXPECT_TRUE(codes.insert(b.ButtonType).second) << "a button's default is its identity";
-            EXPECT_NE(L'\0', b.Tips[0]);
-            EXPECT_TRUE(Inside(b.Pos, 621, 220)) << j;
-            EXPECT_TRUE(Inside(l.MouseMarkPos[j], 621, 220)) << j;
-        }
-        ExpectApart(l.MouseButtons, l.MouseMarkPos, l.MouseButtonCount);
-        codes.clear();
-        for (uint32_t j = 0; j < l.KeyCount; ++j) {
-            const tagBUTTON_UI_INFO& b = l.Keys[j];
-            EXPECT_NE(nullptr, GetFunctionTextKey(b.ButtonType)) << int(b.ButtonType);
-            EXPECT_TRUE(codes.insert(b.ButtonType).second) << "a key's default is its identity";
-            EXPECT_NE(L'\0', b.Tips[0]);
-            EXPECT_TRUE(Inside(b.Pos, 621, 220)) << j;
-            EXPECT_TRUE(Inside(l.KeyMarkPos[j], 621, 220)) << j;
-        }
-        ExpectApart(l.Keys, l.KeyMarkPos, l.KeyCount);
+        ExpectPage(l.MouseButtons, l.MouseMarkPos, l.MouseButtonCount, "a button");
+        ExpectPage(l.Keys, l.KeyMarkPos, l.KeyCount, "a key");
     }
     EXPECT_EQ(1u, types.count(DEVICE_TYPE_MOUSE));
     EXPECT_EQ(1u, types.count(DEVICE_TYPE_KEYBOARD));
