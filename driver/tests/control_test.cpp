@@ -219,18 +219,31 @@ TEST_F(Handles, ClearDropsTheReference) {
 
 // ---------------------------------------------------------------- cleanup
 
-class Cleanup : public DriverFixture {};
+class Cleanup : public DriverFixture {
+protected:
+    // A second program that opens the control device and sets a semaphore
+    // of its own with `code`; it dies without clearing anything.
+    void StartDoomed(uint32_t code) {
+        doomed_ = simk::CreateProcess(true);
+        doomedFile_ = simk::Open(doomed_);
+        ASSERT_NE(doomedFile_, 0u);
+        uint64_t sem = simk::CreateSemaphore(doomed_, 0, 8000, kSemaphoreAllAccess);
+        Bytes in = HandleBytes(sem, 4);
+        ASSERT_EQ(simk::DeviceIoControl(doomed_, doomedFile_, code, in.data(), 4, nullptr, 0).status, 0u);
+    }
+    // A mask set by that program.
+    uint32_t DoomedSets(uint32_t code, uint32_t mask) {
+        return simk::DeviceIoControl(doomed_, doomedFile_, code, &mask, 4, nullptr, 0).status;
+    }
+
+    simk::ProcessId doomed_{};
+    uint64_t doomedFile_ = 0;
+};
 
 TEST_F(Cleanup, AProgramThatDiesReleasesItsSemaphoreAndMasks) {
     simk::InterfaceId mouse = AddStarted(Iface::Mouse);
-    simk::ProcessId crashed = simk::CreateProcess(true);
-    uint64_t f = simk::Open(crashed);
-    ASSERT_NE(f, 0u);
-    uint64_t sem = simk::CreateSemaphore(crashed, 0, 8000, kSemaphoreAllAccess);
-    Bytes in = HandleBytes(sem, 4);
-    ASSERT_EQ(simk::DeviceIoControl(crashed, f, IOCTL_SET_USEREVENT, in.data(), 4, nullptr, 0).status, 0u);
-    uint32_t mask = MSFILTER_LEFT | MSFILTER_WHEEL_UP;
-    ASSERT_EQ(simk::DeviceIoControl(crashed, f, IOCTL_SET_MSFILTER, &mask, 4, nullptr, 0).status, 0u);
+    ASSERT_NO_FATAL_FAILURE(StartDoomed(IOCTL_SET_USEREVENT));
+    ASSERT_EQ(DoomedSets(IOCTL_SET_MSFILTER, MSFILTER_LEFT | MSFILTER_WHEEL_UP), 0u);
     Bytes press = {0, 1, 0, 0, 0, 0, 1, 0};
     EXPECT_EQ(simk::PassReport(mouse, press).bytes, (Bytes{0, 0, 0, 0, 0, 0, 0, 0}));
 
@@ -239,7 +252,7 @@ TEST_F(Cleanup, AProgramThatDiesReleasesItsSemaphoreAndMasks) {
     file_ = simk::Open(proc_);
     EXPECT_NE(QxProbeReadState().userEvent, nullptr);
 
-    simk::EndProcess(crashed);
+    simk::EndProcess(doomed_);
     EXPECT_EQ(simk::ObjectPointerReferences(), 0);
     QxProbeState s = QxProbeReadState();
     EXPECT_EQ(s.userEvent, nullptr);
@@ -256,21 +269,15 @@ TEST_F(Cleanup, AProgramThatDiesReleasesItsSemaphoreAndMasks) {
 // Each semaphore belongs to the file object that set it: a dying program
 // takes along only its own, with its own masks.
 TEST_F(Cleanup, EachSemaphoreGoesWithTheFileThatSetIt) {
-    simk::ProcessId crashed = simk::CreateProcess(true);
-    uint64_t f = simk::Open(crashed);
-    ASSERT_NE(f, 0u);
-    uint64_t sem = simk::CreateSemaphore(crashed, 0, 8000, kSemaphoreAllAccess);
-    Bytes in = HandleBytes(sem, 4);
-    ASSERT_EQ(simk::DeviceIoControl(crashed, f, IOCTL_SET_JOYUSEREVENT, in.data(), 4, nullptr, 0).status, 0u);
-    uint32_t mask = 0x0001 | JOYFILTER_HAT_0;
-    ASSERT_EQ(simk::DeviceIoControl(crashed, f, IOCTL_SET_JOYFILTER0, &mask, 4, nullptr, 0).status, 0u);
-    ASSERT_EQ(simk::DeviceIoControl(crashed, f, IOCTL_SET_JOYFILTER1, &mask, 4, nullptr, 0).status, 0u);
+    ASSERT_NO_FATAL_FAILURE(StartDoomed(IOCTL_SET_JOYUSEREVENT));
+    ASSERT_EQ(DoomedSets(IOCTL_SET_JOYFILTER0, 0x0001 | JOYFILTER_HAT_0), 0u);
+    ASSERT_EQ(DoomedSets(IOCTL_SET_JOYFILTER1, 0x0001 | JOYFILTER_HAT_0), 0u);
     // The surviving program holds UserEvent and its masks.
     SetSemaphore(IOCTL_SET_USEREVENT);
     ASSERT_EQ(SetValue(IOCTL_SET_MSFILTER, MSFILTER_RIGHT).status, 0u);
     ASSERT_EQ(SetValue(IOCTL_SET_KBFILTER, KBFILTER_MUTE).status, 0u);
 
-    simk::EndProcess(crashed);
+    simk::EndProcess(doomed_);
     QxProbeState s = QxProbeReadState();
     EXPECT_EQ(s.joyUserEvent, nullptr);
     EXPECT_EQ(s.joyFilter0, 0u);
