@@ -638,6 +638,7 @@ void RunAtDispatch(const std::function<void()>& fn) {
     fn();
     if (ThreadIrql() != DISPATCH_LEVEL) Violation(Format("code run at DISPATCH_LEVEL returned at IRQL %d", ThreadIrql()));
     ThreadIrql() = old;
+    ApcDeliveryPoint();
 }
 
 uint8_t CurrentIrql() { return ThreadIrql(); }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwctype>
+#include <deque>
 
 #include "sim_internal.h"
 
@@ -139,6 +140,15 @@ static ULONG_PTR ThreadId() {
     return id;
 }
 
+// Freed IRPs stay allocated and poisoned for a while, so that a driver that
+// still reads one sees 0xDF bytes (a failure status) and its address is not
+// handed out again while it might still be used.
+static std::deque<PIRP>& Quarantine() {
+    static std::deque<PIRP> q;
+    return q;
+}
+static const size_t kQuarantinedIrps = 4096;
+
 static void FreeIrpMemory(PIRP irp) {
     auto it = Irps().find(irp);
     if (it != Irps().end()) {
@@ -146,11 +156,27 @@ static void FreeIrpMemory(PIRP irp) {
         Irps().erase(it);
     }
     memset(irp, 0xDF, irp->Size);
-    free(irp);
+    Quarantine().push_back(irp);
+    if (Quarantine().size() > kQuarantinedIrps) {
+        free(Quarantine().front());
+        Quarantine().pop_front();
+    }
+}
+
+// Built IRPs of this thread that completed while it ran at APC_LEVEL or
+// above; the I/O manager's completion APC frees them once it drops below.
+static int& DeferredHere() {
+    static thread_local int n = 0;
+    return n;
+}
+
+void ApcDeliveryPoint() {
+    if (DeferredHere() > 0 && ThreadIrql() < APC_LEVEL) FlushThreadIrps();
 }
 
 void FlushThreadIrps() {
     std::lock_guard<std::recursive_mutex> g(StateLock());
+    DeferredHere() = 0;
     ULONG_PTR me = ThreadId();
     auto& v = DeferredFree();
     for (size_t i = 0; i < v.size();) {
@@ -174,6 +200,8 @@ void ForgetIrps() {
     }
     Irps().clear();
     DeferredFree().clear();
+    for (PIRP irp : Quarantine()) free(irp);
+    Quarantine().clear();
     g_poStartNext = 0;
 }
 
@@ -571,7 +599,18 @@ static void FinishAtOriginator(PIRP Irp) {
     }
     if (Irp->UserIosb) *Irp->UserIosb = Irp->IoStatus;
     if (Irp->UserEvent) KeSetEvent(Irp->UserEvent, IO_NO_INCREMENT, FALSE);
-    DeferredFree().push_back(Irp);
+    // The completion APC frees the IRP in its thread: at once when that is
+    // this thread below APC_LEVEL (the APC interrupts it right here) or
+    // another thread (its APC may run any moment, also in its wait), else
+    // when this thread drops below APC_LEVEL. The builder must not touch the
+    // IRP once it may have completed.
+    if (rec.owner == ThreadId() && ThreadIrql() >= APC_LEVEL) {
+        DeferredFree().push_back(Irp);
+        ++DeferredHere();
+        return;
+    }
+    if (Irp->MdlAddress) IoFreeMdl(Irp->MdlAddress);
+    FreeIrpMemory(Irp);
 }
 
 extern "C" VOID FASTCALL IofCompleteRequest(PIRP Irp, CCHAR PriorityBoost) {

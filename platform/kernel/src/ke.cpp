@@ -208,6 +208,7 @@ extern "C" VOID NTAPI SimKeLowerIrql(KIRQL NewIrql) {
     KIRQL old = ThreadIrql();
     if (NewIrql > old) Violation(Format("KeLowerIrql to %d above the current IRQL %d", NewIrql, old));
     ThreadIrql() = NewIrql;
+    ApcDeliveryPoint();
 }
 
 // ------------------------------------------------------------ spin locks
@@ -253,7 +254,9 @@ extern "C" KIRQL NTAPI KeAcquireSpinLockRaiseToDpc(PKSPIN_LOCK SpinLock) {
 extern "C" VOID NTAPI KeReleaseSpinLock(PKSPIN_LOCK SpinLock, KIRQL NewIrql) {
     if (ThreadIrql() != DISPATCH_LEVEL) Violation(Format("KeReleaseSpinLock at IRQL %d", ThreadIrql()));
     SpinRelease(SpinLock);
+    if (NewIrql > DISPATCH_LEVEL) Violation(Format("KeReleaseSpinLock to IRQL %d, above DISPATCH_LEVEL", NewIrql));
     ThreadIrql() = NewIrql;
+    ApcDeliveryPoint();
 }
 
 extern "C" VOID NTAPI KeAcquireSpinLockAtDpcLevel(PKSPIN_LOCK SpinLock) {
@@ -375,8 +378,14 @@ extern "C" NTSTATUS NTAPI KeWaitForSingleObject(PVOID Object, KWAIT_REASON WaitR
     if (irql > DISPATCH_LEVEL || (irql == DISPATCH_LEVEL && (!Timeout || Timeout->QuadPart != 0)))
         Violation(Format("KeWaitForSingleObject with a time-out at IRQL %d", irql));
     if (!CheckWaitable(Object, "KeWaitForSingleObject")) return STATUS_INVALID_PARAMETER;
-    return WaitObject(Object, Timeout);
+    // A wait below APC_LEVEL delivers the thread's kernel APCs.
+    ApcDeliveryPoint();
+    NTSTATUS st = WaitObject(Object, Timeout);
+    ApcDeliveryPoint();
+    return st;
 }
+
+static NTSTATUS WaitMultiple(ULONG Count, PVOID Object[], WAIT_TYPE WaitType, PLARGE_INTEGER Timeout);
 
 extern "C" NTSTATUS NTAPI KeWaitForMultipleObjects(ULONG Count, PVOID Object[], WAIT_TYPE WaitType,
                                                    KWAIT_REASON WaitReason, KPROCESSOR_MODE WaitMode,
@@ -391,6 +400,13 @@ extern "C" NTSTATUS NTAPI KeWaitForMultipleObjects(ULONG Count, PVOID Object[], 
         Violation(Format("KeWaitForMultipleObjects with a time-out at IRQL %d", irql));
     for (ULONG i = 0; i < Count; ++i)
         if (!CheckWaitable(Object[i], "KeWaitForMultipleObjects")) return STATUS_INVALID_PARAMETER;
+    ApcDeliveryPoint();
+    NTSTATUS st = WaitMultiple(Count, Object, WaitType, Timeout);
+    ApcDeliveryPoint();
+    return st;
+}
+
+static NTSTATUS WaitMultiple(ULONG Count, PVOID Object[], WAIT_TYPE WaitType, PLARGE_INTEGER Timeout) {
     std::unique_lock<std::mutex> lk(DispatcherLock());
     auto ready = [&](bool consume, ULONG* which) -> bool {
         if (WaitType == WaitAny) {
@@ -430,6 +446,7 @@ extern "C" NTSTATUS NTAPI KeDelayExecutionThread(KPROCESSOR_MODE WaitMode, BOOLE
     (void)WaitMode;
     (void)Alertable;
     if (ThreadIrql() > APC_LEVEL) Violation(Format("KeDelayExecutionThread at IRQL %d", ThreadIrql()));
+    ApcDeliveryPoint();
     if (Interval && Interval->QuadPart < 0) std::this_thread::sleep_for(ScaleTimeout(-Interval->QuadPart));
     return STATUS_SUCCESS;
 }

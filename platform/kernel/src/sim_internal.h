@@ -89,10 +89,13 @@ void ForgetObjects();
 void NoteSemaphoreRelease(PKSEMAPHORE s, LONG units, bool limitHit);
 bool ObjectDead(PVOID body);
 
-// IRPs built by the I/O manager for a thread (IoBuildDeviceIoControlRequest):
-// freed at the next system-call boundary of the building thread, as the
-// completion APC would on Windows.
+// IRPs built by the I/O manager for a thread (IoBuildDeviceIoControlRequest)
+// are freed by the completion APC in that thread: as soon as they complete,
+// unless the building thread completes them itself at APC_LEVEL or above;
+// those are freed at its next APC delivery point (IRQL dropping below
+// APC_LEVEL, a wait, a return to the harness).
 void FlushThreadIrps();
+void ApcDeliveryPoint();
 void ForgetIrps();
 int64_t OutstandingIrpCount();
 

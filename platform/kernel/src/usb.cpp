@@ -66,6 +66,7 @@ static void CompleteNow(PIRP irp, NTSTATUS status, USBD_STATUS urbStatus) {
     if (urb && old < DISPATCH_LEVEL) ThreadIrql() = DISPATCH_LEVEL;
     IofCompleteRequest(irp, IO_NO_INCREMENT);
     ThreadIrql() = old;
+    ApcDeliveryPoint();
 }
 
 static VOID NTAPI PdoCancel(PDEVICE_OBJECT DeviceObject, PIRP Irp) {

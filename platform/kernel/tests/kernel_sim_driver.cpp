@@ -203,6 +203,24 @@ LONG TdGetConfigDescriptor(PDEVICE_OBJECT filter, PVOID buffer, ULONG length, UL
     return st;
 }
 
+// The wrong way: the built request's type field read after IoCallDriver
+// returned, when the I/O manager may have freed it already.
+LONG TdBuiltRequestTypeAfterCall(PDEVICE_OBJECT filter, PVOID buffer, ULONG length) {
+    auto* ext = static_cast<TdExtension*>(filter->DeviceExtension);
+    URB urb;
+    UsbBuildGetDescriptorRequest(&urb, sizeof(struct _URB_CONTROL_DESCRIPTOR_REQUEST),
+                                 USB_CONFIGURATION_DESCRIPTOR_TYPE, 0, 0, buffer, nullptr, length, nullptr);
+    KEVENT done;
+    IO_STATUS_BLOCK iosb;
+    KeInitializeEvent(&done, NotificationEvent, FALSE);
+    PIRP irp = IoBuildDeviceIoControlRequest(IOCTL_INTERNAL_USB_SUBMIT_URB, ext->lower, nullptr, 0, nullptr, 0, TRUE,
+                                             &done, &iosb);
+    if (!irp) return -1;
+    IoGetNextIrpStackLocation(irp)->Parameters.Others.Argument1 = &urb;
+    IoCallDriver(ext->lower, irp);
+    return static_cast<USHORT>(irp->Type);
+}
+
 LONG TdClassRequest(PDEVICE_OBJECT filter, BOOLEAN in, PVOID buffer, ULONG length, LONG timeoutMs, ULONG* transferred) {
     URB urb;
     UsbBuildVendorRequest(&urb, URB_FUNCTION_CLASS_INTERFACE, sizeof(struct _URB_CONTROL_VENDOR_OR_CLASS_REQUEST),

@@ -24,6 +24,7 @@ void TdPagedCode(void);
 void TdSetCompletionFlags(unsigned char onSuccess, unsigned char onError, unsigned char onCancel);
 unsigned char TdCompleteStashed(void);
 void TdSetMarkPending(unsigned char mark);
+long TdBuiltRequestTypeAfterCall(void* filter, void* buffer, unsigned long length);
 long TdGetConfigDescriptor(void* filter, void* buffer, unsigned long length, unsigned long* transferred);
 long TdClassRequest(void* filter, unsigned char in, void* buffer, unsigned long length, long timeoutMs,
                     unsigned long* transferred);
@@ -420,6 +421,14 @@ TEST_F(Stack, ClassRequestsAreRecordedAndAnswered) {
     EXPECT_EQ((std::vector<uint8_t>{0x55, 0x66}), t[0].data);
     EXPECT_TRUE(t[1].in);
     EXPECT_EQ(1u, t[1].transferFlags & 1u);
+}
+
+// The completion APC frees a built request in its thread as soon as it
+// completed there: by the time IoCallDriver returns it is gone.
+TEST_F(Stack, BuiltRequestIsFreedOnceItCompleted) {
+    uint8_t buf[9];
+    EXPECT_EQ(0xDFDF, TdBuiltRequestTypeAfterCall(simk::FilterDevice(iface_), buf, sizeof buf));
+    EXPECT_EQ(0, simk::OutstandingIrps());
 }
 
 TEST_F(Stack, SilentDeviceTimesOutAndTheRequestIsCancelled) {

@@ -349,9 +349,11 @@ uint64_t PoolAllocationCount();
 // Fresh pool is filled with this byte (default 0xCD) so stale data shows.
 void SetPoolFill(uint8_t byte);
 // IRPs allocated and not freed. An IRP built by IoBuildDeviceIoControlRequest
-// is freed by the I/O manager once it completed, when the thread that built
-// it next returns through the harness (as the completion APC would on
-// Windows), so a timed-out request may still be cancelled by its builder.
+// is freed by the I/O manager as soon as it completed, as the completion APC
+// does on Windows (only while its builder itself runs at APC_LEVEL or above
+// is that put off until it drops below): a builder that touches the request
+// after it may have completed reads freed memory (0xDF bytes), and
+// IoCancelIrp on it is a rule break.
 int64_t OutstandingIrps();
 int64_t OutstandingMdls();
 // Kernel handles (ObOpenObjectByPointer) not closed with ZwClose.
