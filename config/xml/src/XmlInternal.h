@@ -33,4 +33,26 @@ int ReadNode(XmlToken& token, XmlNodeInfo& node, bool copyName);
 
 void AppendDecimal(CString& s, int value);
 
+// A hash index over a constant table of names, built at compile time:
+// head[b] is the first entry of bucket b and next[i] the entry after i in
+// its bucket, in table order; -1 ends a chain.
+template <int Buckets, int Count>
+struct NameIndex {
+    int16_t head[Buckets];
+    int16_t next[Count];
+};
+
+// bucket(i) is the bucket of entry i.
+template <int Buckets, int Count, class BucketOf>
+constexpr NameIndex<Buckets, Count> BuildNameIndex(BucketOf bucket) {
+    NameIndex<Buckets, Count> x{};
+    for (int b = 0; b < Buckets; ++b) x.head[b] = -1;
+    for (int i = Count - 1; i >= 0; --i) {
+        int b = bucket(i);
+        x.next[i] = x.head[b];
+        x.head[b] = static_cast<int16_t>(i);
+    }
+    return x;
+}
+
 }  // namespace xmlimpl

@@ -80,23 +80,8 @@ constexpr int EntityBucket(const char* s) {
     return sum % kEntityBuckets;
 }
 
-struct EntityIndex {
-    int16_t head[kEntityBuckets];
-    int16_t next[kEntityCount];
-};
-
-constexpr EntityIndex BuildEntityIndex() {
-    EntityIndex x{};
-    for (int b = 0; b < kEntityBuckets; ++b) x.head[b] = -1;
-    for (int i = kEntityCount - 1; i >= 0; --i) {
-        int b = EntityBucket(kEntities[i].name);
-        x.next[i] = x.head[b];
-        x.head[b] = static_cast<int16_t>(i);
-    }
-    return x;
-}
-
-constexpr EntityIndex kEntityIndex = BuildEntityIndex();
+constexpr auto kEntityIndex =
+    xmlimpl::BuildNameIndex<kEntityBuckets, kEntityCount>([](int i) { return EntityBucket(kEntities[i].name); });
 
 // Code point of the entity named by the n units at name (below 0x80,
 // lowered already in lowered); 0 when there is none.

@@ -179,25 +179,21 @@ constexpr int NameLength(const wchar_t* s) {
     return n;
 }
 
-struct EncodingIndex {
-    int16_t head[kEncodingBuckets];
-    int16_t next[kEncodingCount];
+constexpr auto kEncodingIndex =
+    BuildNameIndex<kEncodingBuckets, kEncodingCount>([](int i) { return EncodingBucket(kEncodings[i].name); });
+
+// The length of each name, compared before the name itself.
+struct EncodingLengths {
     uint8_t length[kEncodingCount];
 };
 
-constexpr EncodingIndex BuildEncodingIndex() {
-    EncodingIndex x{};
-    for (int b = 0; b < kEncodingBuckets; ++b) x.head[b] = -1;
-    for (int i = kEncodingCount - 1; i >= 0; --i) {
-        int b = EncodingBucket(kEncodings[i].name);
-        x.next[i] = x.head[b];
-        x.head[b] = static_cast<int16_t>(i);
-        x.length[i] = static_cast<uint8_t>(NameLength(kEncodings[i].name));
-    }
+constexpr EncodingLengths BuildEncodingLengths() {
+    EncodingLengths x{};
+    for (int i = 0; i < kEncodingCount; ++i) x.length[i] = static_cast<uint8_t>(NameLength(kEncodings[i].name));
     return x;
 }
 
-constexpr EncodingIndex kEncodingIndex = BuildEncodingIndex();
+constexpr EncodingLengths kEncodingLengths = BuildEncodingLengths();
 
 // Files this large are refused: every count below stays far from the int range.
 constexpr long long kMaxFileBytes = 0x3FFFFFFF;
@@ -549,7 +545,7 @@ int32_t CXmlDoc::CodePageFromEncoding(LPCWSTR name) {
         sum += lowered[n];
     }
     for (int i = kEncodingIndex.head[sum % kEncodingBuckets]; i >= 0; i = kEncodingIndex.next[i])
-        if (kEncodingIndex.length[i] == n && wmemcmp(kEncodings[i].name, lowered, n) == 0)
+        if (kEncodingLengths.length[i] == n && wmemcmp(kEncodings[i].name, lowered, n) == 0)
             return kEncodings[i].codePage;
     return -1;
 }
