@@ -10,8 +10,9 @@ namespace detail {
 
 void NoteHostAssertion(const char* text);  // ex.cpp
 
-// Returns only when a handler continues the exception.
-void HostRaiseStatus(long status) { RaiseException(static_cast<DWORD>(status), 0, 0, nullptr); }
+// As ExRaiseStatus: not continuable, so it never returns (a handler that
+// tries to continue gets STATUS_NONCONTINUABLE_EXCEPTION).
+void HostRaiseStatus(long status) { RaiseException(static_cast<DWORD>(status), EXCEPTION_NONCONTINUABLE, 0, nullptr); }
 
 void HostDebugOut(const char* text) {
     if (getenv("SIMK_VERBOSE") || getenv("SIMK_TRACE")) fputs(text, stderr);

@@ -715,8 +715,10 @@ extern "C" BOOLEAN NTAPI IoCancelIrp(PIRP Irp) {
     return FALSE;
 }
 
+// With a request, the answer is about the process that sent it, and only a
+// user-mode request has one; without, about the current process.
 extern "C" BOOLEAN NTAPI IoIs32bitProcess(PIRP Irp) {
-    (void)Irp;
+    if (Irp && Irp->RequestorMode != UserMode) return FALSE;
     return ProcessIs32(CurrentProcess()) ? TRUE : FALSE;
 }
 

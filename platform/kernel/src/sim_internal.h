@@ -107,7 +107,7 @@ void SignalAll();
 std::string SidString(PSID sid);
 
 // Host side (windows.h lives in host.cpp).
-void HostRaiseStatus(NTSTATUS status);  // returns only if a handler continues
+void HostRaiseStatus(NTSTATUS status);  // as ExRaiseStatus: never returns
 void HostDebugOut(const char* text);
 bool HostTraceEnabled();  // SIMK_TRACE set: every IoCallDriver and completion is printed
 

@@ -313,6 +313,16 @@ void TdDereference(PVOID object) { ObDereferenceObject(object); }
 // driver; here a vectored check is not possible, so count only).
 LONG TdReleaseSemaphore(PVOID sem, LONG count) { return KeReleaseSemaphore(static_cast<PKSEMAPHORE>(sem), 0, count, FALSE); }
 
+// The filter of TdReleaseSemaphoreGuarded (kernel_sim_guard.S).
+static LONG g_limitFiltered;
+LONG TdLimitFilter(struct _EXCEPTION_POINTERS* pointers, PVOID) {
+    if (pointers->ExceptionRecord->ExceptionCode != STATUS_SEMAPHORE_LIMIT_EXCEEDED) return EXCEPTION_CONTINUE_SEARCH;
+    if (!(pointers->ExceptionRecord->ExceptionFlags & EXCEPTION_NONCONTINUABLE)) return EXCEPTION_CONTINUE_SEARCH;
+    InterlockedIncrement(&g_limitFiltered);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+LONG TdLimitFiltered(void) { return g_limitFiltered; }
+
 PVOID TdAllocate(SIZE_T n, ULONG tag) { return ExAllocatePoolWithTag(NonPagedPool, n, tag); }
 void TdFree(PVOID p, ULONG tag) { ExFreePoolWithTag(p, tag); }
 void TdPrint(ULONG v) { DbgPrint("TD: value=0x%x\n", v); }
