@@ -506,7 +506,15 @@ IrpResult SendPower(InterfaceId i, uint8_t minor, uint32_t powerType, uint32_t s
     s.minor = minor;
     s.powerType = powerType;
     s.powerState = state;
-    return SendIrpImpl(IoGetAttachedDevice(d->pdo), s, timeoutMs, nullptr, false);
+    // The power manager calls a stack whose top is not DO_POWER_PAGABLE at
+    // DISPATCH_LEVEL.
+    PDEVICE_OBJECT top = IoGetAttachedDevice(d->pdo);
+    KIRQL old = ThreadIrql();
+    if (!(top->Flags & DO_POWER_PAGABLE) && old < DISPATCH_LEVEL) ThreadIrql() = DISPATCH_LEVEL;
+    IrpResult r = SendIrpImpl(top, s, timeoutMs, nullptr, false);
+    ThreadIrql() = old;
+    ApcDeliveryPoint();
+    return r;
 }
 
 AsyncCall SendPowerAsync(InterfaceId i, uint8_t minor) {

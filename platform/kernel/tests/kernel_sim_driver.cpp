@@ -20,6 +20,7 @@ static LONG g_completions;
 static NTSTATUS g_completionReturn = STATUS_SUCCESS;
 static BOOLEAN g_onSuccess = TRUE, g_onError = TRUE, g_onCancel = TRUE;
 static BOOLEAN g_markPending = TRUE;
+static LONG g_powerIrql = -1;
 static PIRP g_stashed;
 
 struct TdExtension {
@@ -88,6 +89,7 @@ static NTSTATUS NTAPI TdDispatch(PDEVICE_OBJECT dev, PIRP irp) {
         }
     }
     auto* ext = static_cast<TdExtension*>(dev->DeviceExtension);
+    if (s->MajorFunction == IRP_MJ_POWER) g_powerIrql = KeGetCurrentIrql();
     if (s->MajorFunction == IRP_MJ_PNP && s->MinorFunction == IRP_MN_REMOVE_DEVICE) {
         IoSkipCurrentIrpStackLocation(irp);
         NTSTATUS st = IoCallDriver(ext->lower, irp);
@@ -154,6 +156,7 @@ LONG TdCompletions(void) { return g_completions; }
 void TdSetCompletionReturn(LONG st) { g_completionReturn = st; }
 
 void TdSetMarkPending(BOOLEAN mark) { g_markPending = mark; }
+LONG TdPowerIrql(void) { return g_powerIrql; }
 
 void TdSetCompletionFlags(BOOLEAN onSuccess, BOOLEAN onError, BOOLEAN onCancel) {
     g_onSuccess = onSuccess;

@@ -24,6 +24,7 @@ void TdPagedCode(void);
 void TdSetCompletionFlags(unsigned char onSuccess, unsigned char onError, unsigned char onCancel);
 unsigned char TdCompleteStashed(void);
 void TdSetMarkPending(unsigned char mark);
+long TdPowerIrql(void);
 long TdBuiltRequestTypeAfterCall(void* filter, void* buffer, unsigned long length);
 long TdGetConfigDescriptor(void* filter, void* buffer, unsigned long length, unsigned long* transferred);
 long TdClassRequest(void* filter, unsigned char in, void* buffer, unsigned long length, long timeoutMs,
@@ -464,6 +465,19 @@ TEST_F(Stack, HeldWaitWakeKeepsThePowerRequestPending) {
     EXPECT_TRUE(simk::CompleteWaitWake(iface_, 0));
     ASSERT_TRUE(call.Wait(5000));
     EXPECT_EQ(0u, call.Result().status);
+}
+
+TEST_F(KernelSim, PowerRequestsReachANonPageableStackAtDispatchLevel) {
+    for (uint32_t flags : {0x2000u, 0u}) {
+        simk::UsbOptions o;
+        o.configDescriptor = kMouseConfig;
+        o.flags = flags;
+        simk::InterfaceId i = simk::AddInterface(o);
+        EXPECT_EQ(0u, simk::SendPower(i, 0x02 /*IRP_MN_SET_POWER*/).status);
+        EXPECT_EQ(flags ? 0 : 2, TdPowerIrql()) << flags;
+        EXPECT_EQ(0, simk::CurrentIrql());
+        EXPECT_EQ(0u, simk::RemoveDevice(i));
+    }
 }
 
 TEST_F(Stack, RemovalFailsRequestsStillHeldByTheDevice) {

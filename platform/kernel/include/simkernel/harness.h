@@ -264,7 +264,9 @@ uint32_t StartDevice(InterfaceId i);
 uint32_t StopDevice(InterfaceId i);
 uint32_t RemoveDevice(InterfaceId i);  // after it the filter device is gone
 AsyncCall RemoveDeviceAsync(InterfaceId i);
-// Power request through the top of the stack.
+// Power request through the top of the stack, at PASSIVE_LEVEL when the top
+// device is DO_POWER_PAGABLE, else at DISPATCH_LEVEL, as the power manager
+// sends them.
 IrpResult SendPower(InterfaceId i, uint8_t minor, uint32_t powerType = 1 /*DevicePowerState*/, uint32_t state = 1,
                     uint32_t timeoutMs = 10000);
 AsyncCall SendPowerAsync(InterfaceId i, uint8_t minor);
