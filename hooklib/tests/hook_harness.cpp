@@ -28,18 +28,11 @@ Library::~Library() {
 Library::Words Library::Shared() const {
     Words w{~0u, ~0u, ~0u};
     if (!module_) return w;
-    auto base = reinterpret_cast<const BYTE*>(module_);
-    auto dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-    auto nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-    const IMAGE_SECTION_HEADER* sec = IMAGE_FIRST_SECTION(nt);
-    for (WORD i = 0; i < nt->FileHeader.NumberOfSections; ++i, ++sec) {
-        if (std::memcmp(sec->Name, KLAVIX_SHARED_SECTION, 8) == 0) {
-            auto words = reinterpret_cast<const volatile DWORD*>(base + sec->VirtualAddress);
-            w.hook = words[0];
-            w.spare = words[1];
-            w.target = words[2];
-            break;
-        }
+    auto words = static_cast<const volatile DWORD*>(qxtest::SectionOf(module_, KLAVIX_SHARED_SECTION));
+    if (words) {
+        w.hook = words[0];
+        w.spare = words[1];
+        w.target = words[2];
     }
     return w;
 }

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include <qxtest/qxtest.h>
+
 namespace indtest {
 
 std::wstring DistDir() { return QX_TEST_DIST_DIR; }
@@ -131,13 +133,7 @@ HWND Process::WaitWindow(DWORD ms) {
 SectionView::SectionView(const std::wstring& dll) {
     module_ = LoadLibraryExW(dll.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
     if (!module_) return;
-    auto base = reinterpret_cast<const BYTE*>(module_);
-    auto dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-    auto nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-    const IMAGE_SECTION_HEADER* sec = IMAGE_FIRST_SECTION(nt);
-    for (WORD i = 0; i < nt->FileHeader.NumberOfSections; ++i, ++sec)
-        if (std::memcmp(sec->Name, ".HOOKDAT", 8) == 0)
-            words_ = reinterpret_cast<const volatile DWORD*>(base + sec->VirtualAddress);
+    words_ = static_cast<const volatile DWORD*>(qxtest::SectionOf(module_, ".HOOKDAT"));
 }
 
 SectionView::~SectionView() {

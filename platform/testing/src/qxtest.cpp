@@ -1,6 +1,7 @@
 #include "qxtest/qxtest.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace qxtest {
 
@@ -97,6 +98,20 @@ std::wstring BesideProgram(const std::wstring& name) {
     const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
     const std::wstring self(path, n);
     return self.substr(0, self.find_last_of(L"\\/") + 1) + name;
+}
+
+const void* SectionOf(HMODULE module, const char* name) {
+    if (!module) return nullptr;
+    char want[IMAGE_SIZEOF_SHORT_NAME] = {};
+    for (int i = 0; i < IMAGE_SIZEOF_SHORT_NAME && name[i]; ++i) want[i] = name[i];
+    auto base = reinterpret_cast<const BYTE*>(module);
+    auto dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    auto nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const IMAGE_SECTION_HEADER* sec = IMAGE_FIRST_SECTION(nt);
+    for (WORD i = 0; i < nt->FileHeader.NumberOfSections; ++i, ++sec) {
+        if (std::memcmp(sec->Name, want, IMAGE_SIZEOF_SHORT_NAME) == 0) return base + sec->VirtualAddress;
+    }
+    return nullptr;
 }
 
 std::string ReadFileBytes(const std::wstring& path) {

@@ -60,6 +60,10 @@ bool HasDisplay();
 // build puts the libraries and helpers a test uses.
 std::wstring BesideProgram(const std::wstring& name);
 
+// Start of the section of that name (at most 8 characters, as in the
+// section table) of a loaded module; nullptr when it has none.
+const void* SectionOf(HMODULE module, const char* name);
+
 // Reads a whole file; empty when it cannot be read.
 std::string ReadFileBytes(const std::wstring& path);
 
