@@ -10,11 +10,7 @@
 
 namespace {
 
-std::string K(BYTE vk, bool down) {
-    char b[64];
-    std::snprintf(b, sizeof b, "@0 key %02X %s sc00 ext", vk, down ? "down" : "up");
-    return b;
-}
+std::string K(BYTE vk, bool down) { return KeyLine(0, vk, down); }
 
 TEST_F(EngineTest, OsKindTable) {
     const struct { DWORD platform, major, minor; int kind; } cases[] = {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <qxtest/qxtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -130,3 +131,34 @@ protected:
 };
 
 typedef std::vector<std::string> Lines;
+
+// Lines of the recording desktop at time t: a key of the program's own taps
+// (scan code 0, the extended flag), a key with its scan code, and a mouse
+// event (its data only when not 0).
+inline std::string KeyLine(unsigned t, BYTE vk, bool down) {
+    char b[64];
+    std::snprintf(b, sizeof b, "@%u key %02X %s sc00 ext", t, vk, down ? "down" : "up");
+    return b;
+}
+inline std::string ScanKeyLine(unsigned t, BYTE vk, BYTE sc, bool down) {
+    char b[64];
+    std::snprintf(b, sizeof b, "@%u key %02X %s sc%02X", t, vk, down ? "down" : "up", sc);
+    return b;
+}
+// The program's own tap of a key at time 0, alone or with held modifiers.
+inline Lines Tap(BYTE vk) { return {KeyLine(0, vk, true), KeyLine(0, vk, false)}; }
+inline Lines TapWith(BYTE mod, BYTE vk) {
+    return {KeyLine(0, mod, true), KeyLine(0, vk, true), KeyLine(0, vk, false), KeyLine(0, mod, false)};
+}
+inline Lines TapWith(BYTE mod1, BYTE mod2, BYTE vk) {
+    return {KeyLine(0, mod1, true), KeyLine(0, mod2, true), KeyLine(0, vk, true),
+            KeyLine(0, vk, false),  KeyLine(0, mod2, false), KeyLine(0, mod1, false)};
+}
+inline std::string MouseLine(unsigned t, const char* flags, int data = 0) {
+    char b[96];
+    if (data)
+        std::snprintf(b, sizeof b, "@%u mouse %s data=%d x5A", t, flags, data);
+    else
+        std::snprintf(b, sizeof b, "@%u mouse %s x5A", t, flags);
+    return b;
+}

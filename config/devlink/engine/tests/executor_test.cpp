@@ -11,29 +11,10 @@
 namespace {
 
 // The executor's own taps: scan code 0 and the extended flag.
-std::string K(unsigned t, BYTE vk, bool down) {
-    char b[64];
-    std::snprintf(b, sizeof b, "@%u key %02X %s sc00 ext", t, vk, down ? "down" : "up");
-    return b;
-}
+std::string K(unsigned t, BYTE vk, bool down) { return KeyLine(t, vk, down); }
 // The players' keys: scan code, no extended flag.
-std::string P(unsigned t, BYTE vk, BYTE sc, bool down) {
-    char b[64];
-    std::snprintf(b, sizeof b, "@%u key %02X %s sc%02X", t, vk, down ? "down" : "up", sc);
-    return b;
-}
-std::string M(unsigned t, const char* flags, int data = 0) {
-    char b[96];
-    if (data)
-        std::snprintf(b, sizeof b, "@%u mouse %s data=%d x5A", t, flags, data);
-    else
-        std::snprintf(b, sizeof b, "@%u mouse %s x5A", t, flags);
-    return b;
-}
-Lines Tap(BYTE vk) { return {K(0, vk, true), K(0, vk, false)}; }
-Lines TapWith(BYTE mod, BYTE vk) {
-    return {K(0, mod, true), K(0, vk, true), K(0, vk, false), K(0, mod, false)};
-}
+std::string P(unsigned t, BYTE vk, BYTE sc, bool down) { return ScanKeyLine(t, vk, sc, down); }
+std::string M(unsigned t, const char* flags, int data = 0) { return MouseLine(t, flags, data); }
 Lines Shell(const std::string& file) {
     return {"@0 shell hwnd=00000000 open " + file + " params=<null> dir=<null> show=1"};
 }

@@ -9,16 +9,7 @@
 
 namespace {
 
-std::string K(BYTE vk, bool down) {
-    char b[64];
-    std::snprintf(b, sizeof b, "@0 key %02X %s sc00 ext", vk, down ? "down" : "up");
-    return b;
-}
-Lines Tap(BYTE vk) { return {K(vk, true), K(vk, false)}; }
-Lines Tap3(BYTE a, BYTE b, BYTE c) {
-    return {K(a, true), K(b, true), K(c, true), K(c, false), K(b, false), K(a, false)};
-}
-Lines Tap2(BYTE a, BYTE b) { return {K(a, true), K(b, true), K(b, false), K(a, false)}; }
+std::string K(BYTE vk, bool down) { return KeyLine(0, vk, down); }
 // The lines of several key sequences one after the other.
 Lines Cat(std::initializer_list<Lines> parts) {
     Lines out;
@@ -116,8 +107,8 @@ TEST_F(MediaTest, OnlyKuGou) {
     PlayerPlayPause();
     PlayerPrevious();
     PlayerNext();
-    EXPECT_EQ(desk.Input(), Cat({Tap3(VK_LCONTROL, VK_LMENU, VK_F5), Tap3(VK_LCONTROL, VK_LMENU, VK_LEFT),
-                                 Tap3(VK_LCONTROL, VK_LMENU, VK_RIGHT)}));
+    EXPECT_EQ(desk.Input(), Cat({TapWith(VK_LCONTROL, VK_LMENU, VK_F5), TapWith(VK_LCONTROL, VK_LMENU, VK_LEFT),
+                                 TapWith(VK_LCONTROL, VK_LMENU, VK_RIGHT)}));
 }
 
 TEST_F(MediaTest, ITunesWithoutItsWindow) {
@@ -138,8 +129,8 @@ TEST_F(MediaTest, KwMusicWithAndWithoutItsWindow) {
     PlayerStop();
     PlayerPrevious();
     PlayerNext();
-    EXPECT_EQ(desk.Input(), Cat({Tap2(VK_CONTROL, VK_F5), Tap2(VK_CONTROL, VK_F6),
-                                 Tap3(VK_CONTROL, VK_LSHIFT, VK_LEFT), Tap3(VK_CONTROL, VK_LSHIFT, VK_RIGHT)}));
+    EXPECT_EQ(desk.Input(), Cat({TapWith(VK_CONTROL, VK_F5), TapWith(VK_CONTROL, VK_F6),
+                                 TapWith(VK_CONTROL, VK_LSHIFT, VK_LEFT), TapWith(VK_CONTROL, VK_LSHIFT, VK_RIGHT)}));
 
     // With it: keys posted to the window, Ctrl through the keyboard around
     // the arrows.

@@ -8,16 +8,8 @@
 
 namespace {
 
-std::string P(unsigned t, BYTE vk, BYTE sc, bool down) {
-    char b[64];
-    std::snprintf(b, sizeof b, "@%u key %02X %s sc%02X", t, vk, down ? "down" : "up", sc);
-    return b;
-}
-std::string M(unsigned t, const char* flags) {
-    char b[64];
-    std::snprintf(b, sizeof b, "@%u mouse %s x5A", t, flags);
-    return b;
-}
+std::string P(unsigned t, BYTE vk, BYTE sc, bool down) { return ScanKeyLine(t, vk, sc, down); }
+std::string M(unsigned t, const char* flags) { return MouseLine(t, flags); }
 
 const BYTE kScCtrl = 0x1D, kScShift = 0x2A, kScAlt = 0x38, kScC = 0x2E, kScA = 0x1E, kScB = 0x30;
 
