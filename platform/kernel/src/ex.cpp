@@ -63,6 +63,36 @@ std::string SidString(PSID psid) {
     return s;
 }
 
+void* GuardedAlloc(size_t n) {
+    auto* p = static_cast<uint8_t*>(malloc(n + kGuardBytes));
+    if (p) memset(p + n, kGuardByte, kGuardBytes);
+    return p;
+}
+
+bool GuardIntact(const void* p, size_t n) {
+    auto* g = static_cast<const uint8_t*>(p) + n;
+    for (size_t i = 0; i < kGuardBytes; ++i)
+        if (g[i] != kGuardByte) return false;
+    return true;
+}
+
+static std::string TagText(uint32_t tag) {
+    std::string s;
+    for (int i = 0; i < 4; ++i) {
+        char c = static_cast<char>((tag >> (8 * i)) & 0xFF);
+        s += (c >= 0x20 && c < 0x7F) ? c : '.';
+    }
+    return s;
+}
+
+void CheckPoolGuards() {
+    std::lock_guard<std::recursive_mutex> g(StateLock());
+    for (auto& kv : Pool())
+        if (!GuardIntact(kv.first, kv.second.size))
+            Violation(Format("pool block of tag '%s' (%llu bytes) written past its end", TagText(kv.second.tag).c_str(),
+                             static_cast<unsigned long long>(kv.second.size)));
+}
+
 }  // namespace detail
 
 uint64_t PoolAllocationCount() {
@@ -129,7 +159,7 @@ extern "C" PVOID NTAPI ExAllocatePoolWithTag(POOL_TYPE PoolType, SIZE_T NumberOf
     if (ThreadIrql() > DISPATCH_LEVEL) Violation(Format("pool allocated at IRQL %d", ThreadIrql()));
     if (ShouldFail(Fault::PoolAllocation, Tag)) return nullptr;
     if (NumberOfBytes > (SIZE_T(1) << 31)) return nullptr;
-    auto* p = static_cast<uint8_t*>(malloc(NumberOfBytes ? NumberOfBytes : 1));
+    auto* p = static_cast<uint8_t*>(GuardedAlloc(NumberOfBytes));
     if (!p) return nullptr;
     std::lock_guard<std::recursive_mutex> g(StateLock());
     memset(p, g_poolFill, NumberOfBytes);
@@ -161,6 +191,9 @@ extern "C" VOID NTAPI ExFreePoolWithTag(PVOID P, ULONG Tag) {
     if (Tag != 0 && Tag != it->second.tag)
         Violation(Format("ExFreePoolWithTag with tag 0x%08lx for a block of tag 0x%08lx", static_cast<unsigned long>(Tag),
                          static_cast<unsigned long>(it->second.tag)));
+    if (!GuardIntact(P, it->second.size))
+        Violation(Format("pool block of tag '%s' (%llu bytes) written past its end", TagText(it->second.tag).c_str(),
+                         static_cast<unsigned long long>(it->second.size)));
     memset(P, 0xDD, it->second.size);
     Pool().erase(it);
     free(P);

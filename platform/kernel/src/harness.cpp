@@ -23,6 +23,7 @@ bool RemoveFileHandle(ProcessRecord* p, uint64_t h);
 std::vector<uint64_t> FileHandles(ProcessRecord* p);
 void CloseAllObjectHandles(ProcessRecord* p);
 void ForgetKernelHandles();
+void CheckPoolGuards();
 std::vector<std::wstring> DanglingLinks();
 
 struct DriverState {
@@ -60,6 +61,8 @@ struct SendCtx {
     bool pendingFlag = false;
     IrpResult res;
     uint8_t* systemBuffer = nullptr;
+    size_t systemLen = 0;
+    uint8_t major = 0;
     size_t outLen = 0;
     bool copyOut = false;
     uint8_t* direct = nullptr;  // direct and neither methods: the caller's output buffer
@@ -87,6 +90,9 @@ static NTSTATUS NTAPI SendDone(PDEVICE_OBJECT DeviceObject, PIRP Irp, PVOID Cont
             }
             c->res.output.assign(out, out + n);
         }
+        if (c->systemBuffer && !GuardIntact(c->systemBuffer, c->systemLen))
+            Violation(Format("major 0x%x: the driver wrote past the end of the %llu-byte system buffer", c->major,
+                             static_cast<unsigned long long>(c->systemLen)));
         free(c->systemBuffer);
         c->systemBuffer = nullptr;
         free(c->direct);
@@ -111,6 +117,7 @@ IrpResult SendIrpImpl(PDEVICE_OBJECT d, const IrpSpec& spec, uint32_t timeoutMs,
         return out;
     }
     auto* c = new SendCtx;
+    c->major = spec.major;
     PIRP irp = AllocateIrpNoFault(d->StackSize);
     PIO_STACK_LOCATION s = IoGetNextIrpStackLocation(irp);
     s->MajorFunction = spec.major;
@@ -143,7 +150,8 @@ IrpResult SendIrpImpl(PDEVICE_OBJECT d, const IrpSpec& spec, uint32_t timeoutMs,
         if (method == METHOD_BUFFERED) {
             size_t n = std::max(inLen, spec.outputLength);
             if (n) {
-                c->systemBuffer = static_cast<uint8_t*>(malloc(n));
+                c->systemBuffer = static_cast<uint8_t*>(GuardedAlloc(n));
+                c->systemLen = n;
                 memset(c->systemBuffer, 0xCD, n);  // pool is not zeroed
                 if (inLen) memcpy(c->systemBuffer, spec.input.data(), inLen);
                 irp->AssociatedIrp.SystemBuffer = c->systemBuffer;
@@ -162,7 +170,8 @@ IrpResult SendIrpImpl(PDEVICE_OBJECT d, const IrpSpec& spec, uint32_t timeoutMs,
             break;
         }
         if (inLen) {
-            c->systemBuffer = static_cast<uint8_t*>(malloc(inLen));
+            c->systemBuffer = static_cast<uint8_t*>(GuardedAlloc(inLen));
+            c->systemLen = inLen;
             memcpy(c->systemBuffer, spec.input.data(), inLen);
             irp->AssociatedIrp.SystemBuffer = c->systemBuffer;
         }
@@ -179,7 +188,8 @@ IrpResult SendIrpImpl(PDEVICE_OBJECT d, const IrpSpec& spec, uint32_t timeoutMs,
         size_t n = spec.major == IRP_MJ_READ ? spec.outputLength : inLen;
         s->Parameters.Read.Length = static_cast<ULONG>(n);
         if (n) {
-            c->systemBuffer = static_cast<uint8_t*>(malloc(n));
+            c->systemBuffer = static_cast<uint8_t*>(GuardedAlloc(n));
+            c->systemLen = n;
             memset(c->systemBuffer, 0xCD, n);
             if (spec.major == IRP_MJ_WRITE) memcpy(c->systemBuffer, spec.input.data(), n);
             irp->AssociatedIrp.SystemBuffer = c->systemBuffer;
@@ -319,6 +329,7 @@ bool UnloadDriver() {
     for (auto& link : DanglingLinks())
         Violation("the unload routine left the symbolic link " + std::string(link.begin(), link.end()) + " behind");
     // What Driver Verifier reports at unload.
+    CheckPoolGuards();
     size_t blocks = OutstandingPool().size();
     if (blocks) Violation(Format("%llu pool block(s) still allocated when the driver unloaded", static_cast<unsigned long long>(blocks)));
     if (int64_t refs = ObjectPointerReferences())

@@ -97,6 +97,7 @@ struct IrpRecord {
     bool thread = false;     // built by IoBuildDeviceIoControlRequest
     ULONG_PTR owner = 0;     // building thread
     void* systemBuffer = nullptr;
+    size_t systemLen = 0;
     void* userOut = nullptr;
     ULONG outLength = 0;
     bool completed = false;  // reached the originator
@@ -152,7 +153,12 @@ static const size_t kQuarantinedIrps = 4096;
 static void FreeIrpMemory(PIRP irp) {
     auto it = Irps().find(irp);
     if (it != Irps().end()) {
-        if (it->second.systemBuffer) free(it->second.systemBuffer);
+        if (it->second.systemBuffer) {
+            if (!GuardIntact(it->second.systemBuffer, it->second.systemLen))
+                Violation(Format("a driver wrote past the end of the %llu-byte system buffer of a built request",
+                                 static_cast<unsigned long long>(it->second.systemLen)));
+            free(it->second.systemBuffer);
+        }
         Irps().erase(it);
     }
     memset(irp, 0xDF, irp->Size);
@@ -473,7 +479,8 @@ extern "C" PIRP NTAPI IoBuildDeviceIoControlRequest(ULONG IoControlCode, PDEVICE
     case METHOD_BUFFERED: {
         ULONG n = std::max(InputBufferLength, OutputBufferLength);
         if (n) {
-            rec.systemBuffer = malloc(n);
+            rec.systemBuffer = GuardedAlloc(n);
+            rec.systemLen = n;
             memset(rec.systemBuffer, 0xCD, n);
             if (InputBuffer && InputBufferLength) memcpy(rec.systemBuffer, InputBuffer, InputBufferLength);
             irp->AssociatedIrp.SystemBuffer = rec.systemBuffer;

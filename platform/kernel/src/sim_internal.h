@@ -58,7 +58,13 @@ struct NoFaults {
     NoFaults& operator=(const NoFaults&) = delete;
 };
 
-// Pool.
+// Pool. Every block, and every system buffer of the I/O manager, has guard
+// bytes behind it, checked when it is freed (as special pool catches an
+// overrun).
+const size_t kGuardBytes = 16;
+const uint8_t kGuardByte = 0xFE;
+void* GuardedAlloc(size_t n);                         // n bytes + guard, not filled
+bool GuardIntact(const void* p, size_t n);            // the guard behind n bytes
 bool PoolRangeKnown(const void* p, size_t len, bool* inside);  // true if p is in a live pool block
 size_t PoolBlockSize(const void* p);                             // 0 if not the start of a block
 

@@ -64,6 +64,11 @@ static NTSTATUS NTAPI TdDispatch(PDEVICE_OBJECT dev, PIRP irp) {
                 return Complete(irp, STATUS_SUCCESS, in < out ? in : out);
             // Code 0x222004: Information larger than the output (a bug).
             if (s->Parameters.DeviceIoControl.IoControlCode == 0x222004) return Complete(irp, STATUS_SUCCESS, out + 4);
+            // Code 0x222010: one byte more than the output written (a bug).
+            if (s->Parameters.DeviceIoControl.IoControlCode == 0x222010 && irp->AssociatedIrp.SystemBuffer) {
+                RtlFillMemory(irp->AssociatedIrp.SystemBuffer, (in > out ? in : out) + 1, 0x77);
+                return Complete(irp, STATUS_SUCCESS, out);
+            }
             // Code 0x222008: 4 bytes saying whether the caller is 32-bit.
             if (s->Parameters.DeviceIoControl.IoControlCode == 0x222008 && out >= 4) {
                 *static_cast<ULONG*>(irp->AssociatedIrp.SystemBuffer) = IoIs32bitProcess(irp);

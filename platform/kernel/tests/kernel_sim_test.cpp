@@ -123,6 +123,18 @@ TEST_F(KernelSim, InformationAboveOutputLengthIsARuleBreak) {
     simk::Close(p, f);
 }
 
+TEST_F(KernelSim, WritingPastTheSystemBufferIsARuleBreak) {
+    simk::ProcessId p = simk::CreateProcess(false);
+    uint64_t f = simk::Open(p, L"\\\\.\\simtest");
+    uint8_t in[6] = {}, out[4];
+    EXPECT_EQ(0u, simk::DeviceIoControl(p, f, 0x222010, in, sizeof in, out, sizeof out).status);
+    auto v = simk::Violations();
+    simk::ClearViolations();
+    ASSERT_EQ(1u, v.size());
+    EXPECT_NE(std::string::npos, v[0].find("past the end of the 6-byte system buffer")) << v[0];
+    simk::Close(p, f);
+}
+
 TEST_F(KernelSim, UnknownPathFails) {
     simk::ProcessId p = simk::CreateProcess(false);
     uint32_t st = 0;
@@ -167,6 +179,13 @@ TEST_F(KernelSim, PoolLeaksAndBadFreesShow) {
     EXPECT_NE(nullptr, c);
     TdFree(c, 0x756C6156);
     EXPECT_TRUE(simk::OutstandingPool().empty());
+    void* d = TdAllocate(8, 0x756C6156);
+    static_cast<uint8_t*>(d)[8] = 0;  // one byte past the block
+    TdFree(d, 0x756C6156);
+    auto v = simk::Violations();
+    simk::ClearViolations();
+    ASSERT_EQ(1u, v.size());
+    EXPECT_NE(std::string::npos, v[0].find("'Valu' (8 bytes) written past its end")) << v[0];
 }
 
 TEST_F(KernelSim, WaitsTimeOutOnRealThreads) {
@@ -401,7 +420,9 @@ TEST_F(Stack, DescriptorsComeFromTheTableAndLengthsCanLie) {
     std::vector<uint8_t> lying(kMouseConfig);
     lying[2] = 12;  // ends inside the interface descriptor
     EXPECT_EQ(-1, TdFirstInterface(lying.data()));
-    TdFree(small, 0x756C6156);
+    TdFree(small, 0x756C6156);  // the device did write past it
+    EXPECT_EQ(1u, simk::Violations().size());
+    simk::ClearViolations();
 }
 
 TEST_F(Stack, ClassRequestsAreRecordedAndAnswered) {
