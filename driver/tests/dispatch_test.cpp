@@ -237,12 +237,9 @@ TEST_F(DebugBuild, PageableCodeAtDispatchLevelIsReported) {
     ASSERT_FALSE(out.empty());
     EXPECT_EQ(out[0], "EX: Pageable code called at IRQL 2\n");
     EXPECT_EQ(simk::Assertions().size(), 1u);
-    simk::Reset();  // the deliberate rule break is not this test's failure
-    simk::SetTimeScale(0.01);
-    QxProbeResetImage();
-    ASSERT_EQ(simk::LoadDriver(&DriverEntry), QX_STATUS_SUCCESS);
-    proc_ = simk::CreateProcess(true);
-    file_ = simk::Open(proc_);
+    // The deliberate rule break is not this test's failure: a fresh start
+    // (which resets the kernel) leaves TearDown a clean driver to unload.
+    SetUp();
 }
 
 TEST_F(DebugBuild, UnloadWithAFilterDeviceLeftIsReported) {
