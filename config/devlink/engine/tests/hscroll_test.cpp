@@ -12,7 +12,18 @@
 
 namespace {
 
-class HScrollTest : public EngineTest {
+// Child windows and scroll bars in a parent, for the scrolling and the search tests.
+class ScrollWindowsTest : public EngineTest {
+protected:
+    HWND Child(const wchar_t* cls, HWND parent, int x, int y, int w, int h, DWORD style = 0) {
+        return windows.Create(cls, WS_CHILD | WS_VISIBLE | style, x, y, w, h, parent);
+    }
+    HWND Bar(HWND parent, int x, int y, int w, int h, DWORD style = SBS_HORZ) {
+        return windows.CreateBuiltin(L"ScrollBar", WS_CHILD | WS_VISIBLE | style, x, y, w, h, parent);
+    }
+};
+
+class HScrollTest : public ScrollWindowsTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
@@ -33,12 +44,6 @@ protected:
     }
     HWND Popup(const wchar_t* cls, int x, int y, int w, int h, DWORD style = 0) {
         return windows.Create(cls, WS_POPUP | WS_VISIBLE | style, x, y, w, h, nullptr, WS_EX_TOPMOST);
-    }
-    HWND Child(const wchar_t* cls, HWND parent, int x, int y, int w, int h, DWORD style = 0) {
-        return windows.Create(cls, WS_CHILD | WS_VISIBLE | style, x, y, w, h, parent);
-    }
-    HWND Bar(HWND parent, int x, int y, int w, int h, DWORD style = SBS_HORZ) {
-        return windows.CreateBuiltin(L"ScrollBar", WS_CHILD | WS_VISIBLE | style, x, y, w, h, parent);
     }
     static std::vector<std::string> Scrolls(HWND to) {
         CTestWindows::Pump();
@@ -402,15 +407,9 @@ namespace {
 
 // The search itself, over hidden windows (the search does not look at
 // visibility): the special classes along the way.
-class ScrollBarSearch : public EngineTest {
+class ScrollBarSearch : public ScrollWindowsTest {
 protected:
     HWND Frame() { return windows.Create(L"QxFrame", WS_POPUP, 100, 100, 400, 300); }
-    HWND Child(const wchar_t* cls, HWND parent, int x, int y, int w, int h, DWORD style = 0) {
-        return windows.Create(cls, WS_CHILD | WS_VISIBLE | style, x, y, w, h, parent);
-    }
-    HWND Bar(HWND parent, int x, int y, int w, int h, DWORD style = SBS_HORZ) {
-        return windows.CreateBuiltin(L"ScrollBar", WS_CHILD | WS_VISIBLE | style, x, y, w, h, parent);
-    }
     CFindScrollBar search{POINT{150, 150}};  // inside every target below
 };
 
