@@ -255,6 +255,8 @@ extern "C" PVOID NTAPI MmMapLockedPagesSpecifyCache(PMDL MemoryDescriptorList, K
     (void)BaseAddress;
     (void)Priority;
     if (ThreadIrql() > DISPATCH_LEVEL) Violation(Format("MmMapLockedPagesSpecifyCache at IRQL %d", ThreadIrql()));
+    if (!(MemoryDescriptorList->MdlFlags & (MDL_PAGES_LOCKED | MDL_SOURCE_IS_NONPAGED_POOL | MDL_PARTIAL)))
+        Violation("MmMapLockedPagesSpecifyCache of an MDL whose pages are not locked");
     if (ShouldFail(Fault::MdlMapping)) {
         if (BugCheckOnFailure) KeBugCheckEx(0x1A /*MEMORY_MANAGEMENT*/, 0, 0, 0, 0);
         return nullptr;

@@ -17,7 +17,18 @@ void FreeDriverObject(PDRIVER_OBJECT d);
 PDRIVER_DISPATCH DefaultDispatch();
 PIRP AllocateIrpNoFault(CCHAR stackSize);
 uint64_t PoStartNextCount();
-uint64_t AddFileHandle(ProcessRecord* p, FILE_OBJECT* file);
+uint64_t AddFileHandle(ProcessRecord* p, FILE_OBJECT* file, ACCESS_MASK granted);
+ACCESS_MASK FileHandleAccess(ProcessRecord* p, uint64_t h);
+
+// The specific file rights of a CreateFile access mask.
+static ACCESS_MASK MapFileAccess(ACCESS_MASK desired) {
+    ACCESS_MASK want = desired & 0x0FFFFFFF;
+    if (desired & GENERIC_READ) want |= FILE_GENERIC_READ;
+    if (desired & GENERIC_WRITE) want |= FILE_GENERIC_WRITE;
+    if (desired & GENERIC_EXECUTE) want |= FILE_GENERIC_EXECUTE;
+    if (desired & GENERIC_ALL) want |= FILE_ALL_ACCESS;
+    return want;
+}
 FILE_OBJECT* FileOfHandle(ProcessRecord* p, uint64_t h);
 bool RemoveFileHandle(ProcessRecord* p, uint64_t h);
 std::vector<uint64_t> FileHandles(ProcessRecord* p);
@@ -478,7 +489,7 @@ uint64_t Open(ProcessId pid, const std::wstring& path, uint32_t* status, uint32_
     }
     *status = r.status;
     if (!NT_SUCCESS(static_cast<NTSTATUS>(r.status))) return 0;
-    return AddFileHandle(p, fo);
+    return AddFileHandle(p, fo, MapFileAccess(desiredAccess));
 }
 
 uint32_t Close(ProcessId pid, uint64_t file) {
@@ -505,6 +516,21 @@ static IrpResult FileRequest(ProcessId pid, uint64_t file, const IrpSpec& spec) 
     PFILE_OBJECT fo = p ? FileOfHandle(p, file) : nullptr;
     if (!fo) {
         r.status = STATUS_INVALID_HANDLE;
+        return r;
+    }
+    // The I/O manager's check against the handle's granted access: reads and
+    // writes need read or write data, a control code the access its code
+    // asks for (FILE_ANY_ACCESS none).
+    ACCESS_MASK need = 0;
+    if (spec.major == IRP_MJ_READ) need = FILE_READ_DATA;
+    if (spec.major == IRP_MJ_WRITE) need = FILE_WRITE_DATA;
+    if (spec.major == IRP_MJ_DEVICE_CONTROL) {
+        ULONG required = (spec.ioControlCode >> 14) & 3;
+        if (required & FILE_READ_ACCESS) need |= FILE_READ_DATA;
+        if (required & FILE_WRITE_ACCESS) need |= FILE_WRITE_DATA;
+    }
+    if (need & ~FileHandleAccess(p, file)) {
+        r.status = STATUS_ACCESS_DENIED;
         return r;
     }
     AsProcess as(p);

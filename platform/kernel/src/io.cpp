@@ -716,6 +716,8 @@ extern "C" BOOLEAN NTAPI IoCancelIrp(PIRP Irp) {
                          reinterpret_cast<ULONG_PTR>(routine), 0, 0);
         Irp->CancelIrql = irql;
         routine(IoGetCurrentIrpStackLocation(Irp)->DeviceObject, Irp);  // releases the cancel spin lock
+        if (SpinLockHeldHere(&g_cancelLock))
+            Violation("cancel routine returned without releasing the cancel spin lock");
         return TRUE;
     }
     IoReleaseCancelSpinLock(irql);

@@ -235,6 +235,17 @@ void SpinAcquire(PKSPIN_LOCK lock) {
     }
 }
 
+}  // namespace
+
+namespace simk {
+namespace detail {
+bool SpinLockHeldHere(PKSPIN_LOCK lock) {
+    return __atomic_load_n(reinterpret_cast<volatile ULONG_PTR*>(lock), __ATOMIC_ACQUIRE) == ThreadTag();
+}
+}  // namespace detail
+}  // namespace simk
+
+namespace {
 void SpinRelease(PKSPIN_LOCK lock) {
     auto* v = reinterpret_cast<volatile ULONG_PTR*>(lock);
     ULONG_PTR me = ThreadTag();

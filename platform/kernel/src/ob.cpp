@@ -140,12 +140,18 @@ static uint64_t AddHandle(ProcessRecord* p, SimObject* o, ACCESS_MASK access, ui
     return value;
 }
 
-uint64_t AddFileHandle(ProcessRecord* p, FILE_OBJECT* file) {
+uint64_t AddFileHandle(ProcessRecord* p, FILE_OBJECT* file, ACCESS_MASK granted) {
     std::lock_guard<std::recursive_mutex> g(StateLock());
     SimObject* o = NewObject(ObjKind::File);
     o->file = file;
     Bodies()[file] = o;
-    return AddHandle(p, o, FILE_ALL_ACCESS, 0);
+    return AddHandle(p, o, granted, 0);
+}
+
+ACCESS_MASK FileHandleAccess(ProcessRecord* p, uint64_t h) {
+    std::lock_guard<std::recursive_mutex> g(StateLock());
+    auto it = p->handles.find(h);
+    return it == p->handles.end() ? 0 : it->second.access;
 }
 
 FILE_OBJECT* FileOfHandle(ProcessRecord* p, uint64_t h) {

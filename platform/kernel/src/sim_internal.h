@@ -43,6 +43,7 @@ std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
 // IRQL of the calling thread.
 KIRQL& ThreadIrql();
+bool SpinLockHeldHere(PKSPIN_LOCK lock);  // held by the calling thread
 
 // Scaled relative time-outs.
 std::chrono::steady_clock::duration ScaleTimeout(LONGLONG hundredNs);

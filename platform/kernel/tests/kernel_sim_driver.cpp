@@ -251,9 +251,22 @@ LONG TdFirstInterface(PVOID config) {
 PVOID TdMapBuffer(PVOID buffer, ULONG length, PMDL* mdl) {
     *mdl = IoAllocateMdl(buffer, length, FALSE, FALSE, nullptr);
     if (!*mdl) return nullptr;
+    MmProbeAndLockPages(*mdl, KernelMode, IoWriteAccess);
     return MmGetSystemAddressForMdlSafe(*mdl, NormalPagePriority);
 }
-void TdFreeMdl(PMDL mdl) { IoFreeMdl(mdl); }
+void TdFreeMdl(PMDL mdl) {
+    if (!mdl) return;
+    if (mdl->MdlFlags & MDL_PAGES_LOCKED) MmUnlockPages(mdl);
+    IoFreeMdl(mdl);
+}
+// The wrong way: an MDL mapped without its pages locked.
+PVOID TdMapUnlocked(PVOID buffer, ULONG length) {
+    PMDL mdl = IoAllocateMdl(buffer, length, FALSE, FALSE, nullptr);
+    if (!mdl) return nullptr;
+    PVOID va = MmGetSystemAddressForMdlSafe(mdl, NormalPagePriority);
+    IoFreeMdl(mdl);
+    return va;
+}
 
 // Builds a DACL of SYSTEM and Administrators and sets it on the control
 // device; returns the status.

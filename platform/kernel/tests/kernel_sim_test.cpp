@@ -24,6 +24,7 @@ void TdPagedCode(void);
 void TdSetCompletionFlags(unsigned char onSuccess, unsigned char onError, unsigned char onCancel);
 unsigned char TdCompleteStashed(void);
 void TdSetMarkPending(unsigned char mark);
+void* TdMapUnlocked(void* buffer, unsigned long length);
 long TdPowerIrql(void);
 long TdBuiltRequestTypeAfterCall(void* filter, void* buffer, unsigned long length);
 long TdGetConfigDescriptor(void* filter, void* buffer, unsigned long length, unsigned long* transferred);
@@ -120,6 +121,20 @@ TEST_F(KernelSim, InformationAboveOutputLengthIsARuleBreak) {
     simk::DeviceIoControl(p, f, 0x222004, nullptr, 0, out, 4);
     ASSERT_EQ(1u, simk::Violations().size());
     simk::ClearViolations();
+    simk::Close(p, f);
+}
+
+// The I/O manager checks the handle's access before the driver sees a read,
+// a write or a control code that asks for access.
+TEST_F(KernelSim, RequestsNeedTheAccessTheHandleWasOpenedWith) {
+    simk::ProcessId p = simk::CreateProcess(false);
+    uint64_t f = simk::Open(p, L"\\\\.\\simtest", nullptr, 0x40000000u /*GENERIC_WRITE*/);
+    ASSERT_NE(0u, f);
+    uint8_t b[4] = {};
+    EXPECT_EQ(0xC0000022u, simk::Read(p, f, b, sizeof b).status);
+    EXPECT_EQ(0xC00000BBu, simk::Write(p, f, b, sizeof b).status);  // reaches the driver
+    EXPECT_EQ(0xC0000022u, simk::DeviceIoControl(p, f, 0x226000 /*FILE_READ_ACCESS*/, b, 4, b, 4).status);
+    EXPECT_EQ(0u, simk::DeviceIoControl(p, f, 0x222000 /*FILE_ANY_ACCESS*/, b, 4, b, 4).status);
     simk::Close(p, f);
 }
 
@@ -475,6 +490,11 @@ TEST_F(Stack, MdlMappingCanFail) {
     TdFreeMdl(mdl);
     simk::FailNext(simk::Fault::MdlAllocation);
     EXPECT_EQ(nullptr, TdMapBuffer(buf, sizeof buf, &mdl));
+    TdMapUnlocked(buf, sizeof buf);
+    auto v = simk::Violations();
+    simk::ClearViolations();
+    ASSERT_EQ(1u, v.size());
+    EXPECT_NE(std::string::npos, v[0].find("not locked")) << v[0];
 }
 
 TEST_F(Stack, HeldWaitWakeKeepsThePowerRequestPending) {

@@ -167,7 +167,10 @@ int64_t ObjectPointerReferences();
 // kernel name (L"\\Device\\qxkmdrv"). Sends IRP_MJ_CREATE to the top of the
 // device's stack after the access check against the device's DACL (skipped
 // for namespace opens unless the device is FILE_DEVICE_SECURE_OPEN). Returns
-// the file handle, 0 on failure, with the status in *status.
+// the file handle, 0 on failure, with the status in *status. The handle is
+// granted the desired access: reads need FILE_READ_DATA, writes
+// FILE_WRITE_DATA and a control code the access its code asks for, else the
+// request fails with STATUS_ACCESS_DENIED before any driver sees it.
 uint64_t Open(ProcessId p, const std::wstring& path = L"\\\\.\\qxkmdrv", uint32_t* status = nullptr,
               uint32_t desiredAccess = 0xC0000000u /*GENERIC_READ|GENERIC_WRITE*/);
 // IRP_MJ_CLEANUP then IRP_MJ_CLOSE; returns the close status.
