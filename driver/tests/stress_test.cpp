@@ -42,22 +42,20 @@ TEST_F(Stress, TwoCompletionThreadsAFetcherAndSemaphoreChanges) {
         ++rounds;
         uint64_t sem = SetSemaphore();
         uint64_t fetchedHere = 0;
+        auto fetch = [&] {
+            Bytes out;
+            simk::IoResult r = Ioctl(IOCTL_GET_EVENTDATA, Bytes(4), &out, 4);
+            EXPECT_EQ(r.status, QX_STATUS_SUCCESS);
+            if (r.status == QX_STATUS_SUCCESS) ++fetchedHere;
+        };
         for (int k = 0; k < 300; ++k) {
             if (!simk::WaitSemaphore(proc_, sem, 1)) continue;
             // One unit, one word: the fetch never finds the ring empty.
-            Bytes out;
-            simk::IoResult r = Ioctl(IOCTL_GET_EVENTDATA, Bytes(4), &out, 4);
-            EXPECT_EQ(r.status, QX_STATUS_SUCCESS);
-            if (r.status == QX_STATUS_SUCCESS) ++fetchedHere;
+            fetch();
         }
         EXPECT_EQ(Ioctl(IOCTL_CLR_USEREVENT, {}).status, QX_STATUS_SUCCESS);
         // Units left after the clear stand for words still in the ring.
-        while (simk::WaitSemaphore(proc_, sem, 0)) {
-            Bytes out;
-            simk::IoResult r = Ioctl(IOCTL_GET_EVENTDATA, Bytes(4), &out, 4);
-            EXPECT_EQ(r.status, QX_STATUS_SUCCESS);
-            if (r.status == QX_STATUS_SUCCESS) ++fetchedHere;
-        }
+        while (simk::WaitSemaphore(proc_, sem, 0)) fetch();
         EXPECT_EQ(simk::SemaphoreReleasedUnits(proc_, sem), fetchedHere);
         EXPECT_EQ(QxProbeReadState().count, 0u);
         fetched += fetchedHere;

@@ -24,6 +24,18 @@ struct GroupIconHeader {
 };
 #pragma pack(pop)
 
+// Width of an icon's image (its colour bitmap, else its mask); -1 when the
+// icon cannot be looked into.
+int IconWidth(HICON icon) {
+    ICONINFO info{};
+    if (!GetIconInfo(icon, &info)) return -1;
+    BITMAP bm{};
+    GetObjectW(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof bm, &bm);
+    if (info.hbmColor) DeleteObject(info.hbmColor);
+    if (info.hbmMask) DeleteObject(info.hbmMask);
+    return bm.bmWidth;
+}
+
 class Resources : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -81,13 +93,7 @@ TEST_F(Resources, IconsLoadAtEveryStandardSize) {
         for (int size : {16, 24, 32, 48}) {
             HICON icon = static_cast<HICON>(LoadImageW(module_, MAKEINTRESOURCEW(id), IMAGE_ICON, size, size, 0));
             ASSERT_NE(icon, nullptr) << id << " at " << size;
-            ICONINFO info{};
-            ASSERT_TRUE(GetIconInfo(icon, &info));
-            BITMAP bm{};
-            GetObjectW(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof bm, &bm);
-            EXPECT_EQ(bm.bmWidth, size);
-            if (info.hbmColor) DeleteObject(info.hbmColor);
-            if (info.hbmMask) DeleteObject(info.hbmMask);
+            EXPECT_EQ(IconWidth(icon), size);
             DestroyIcon(icon);
         }
     }
@@ -163,13 +169,7 @@ TEST_F(Resources, LockIconsAreSharedSmallIcons) {
         // Following the keys loads the icon again on every change: always
         // the same handle, nothing new allocated.
         for (int n = 0; n < 50; ++n) ASSERT_EQ(LoadLockIcon(self, id), icon);
-        ICONINFO info{};
-        ASSERT_TRUE(GetIconInfo(icon, &info));
-        BITMAP bm{};
-        GetObjectW(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof bm, &bm);
-        EXPECT_EQ(bm.bmWidth, GetSystemMetrics(SM_CXSMICON));
-        if (info.hbmColor) DeleteObject(info.hbmColor);
-        if (info.hbmMask) DeleteObject(info.hbmMask);
+        EXPECT_EQ(IconWidth(icon), GetSystemMetrics(SM_CXSMICON));
     }
     EXPECT_NE(LoadLockIcon(GetModuleHandleW(nullptr), 131), LoadLockIcon(GetModuleHandleW(nullptr), 133));
 }
