@@ -175,4 +175,11 @@ Peer::~Peer() {
     if (quitEv_) CloseHandle(quitEv_);
 }
 
+std::vector<HookMsg> TestKeys(const std::vector<HookMsg>& all) {
+    std::vector<HookMsg> out;
+    for (const HookMsg& m : all)
+        if (IsTestKey(m.vk)) out.push_back(m);
+    return out;
+}
+
 }  // namespace hooktest

@@ -10,6 +10,9 @@
 
 #include "klavix.h"
 
+#include <gtest/gtest.h>
+#include <qxtest/qxtest.h>
+
 namespace hooktest {
 
 // dist/ as a Windows path.
@@ -114,6 +117,32 @@ private:
     HANDLE readyEv_ = nullptr;
     HANDLE quitEv_ = nullptr;
     bool ready_ = false;
+};
+
+// The test keys among the messages, in order.
+std::vector<HookMsg> TestKeys(const std::vector<HookMsg>& all);
+
+// The test copy of Klavix.dll loaded, a tail hook installed before it and a
+// window for it to post to; the hook is switched off and removed after each
+// test.
+class KlavixTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QX_REQUIRE_DISPLAY();
+        ASSERT_TRUE(tail.ok());
+        ASSERT_TRUE(lib.ok()) << "Klavix.dll beside the test did not load";
+        ASSERT_NE(target.hwnd(), nullptr);
+    }
+    void TearDown() override {
+        if (lib.ok()) {
+            lib.setStatus(0);
+            lib.remove();
+        }
+    }
+
+    TailHook tail;  // before every other hook
+    Library lib{qxtest::BesideProgram(L"Klavix.dll")};
+    Target target;
 };
 
 }  // namespace hooktest

@@ -15,32 +15,9 @@ using hooktest::Target;
 
 namespace {
 
-std::vector<HookMsg> TestKeys(const std::vector<HookMsg>& all) {
-    std::vector<HookMsg> out;
-    for (const HookMsg& m : all)
-        if (hooktest::IsTestKey(m.vk)) out.push_back(m);
-    return out;
-}
-
-class KlavixHook : public ::testing::Test {
+class KlavixHook : public hooktest::KlavixTest {
 protected:
-    void SetUp() override {
-        QX_REQUIRE_DISPLAY();
-        ASSERT_TRUE(tail.ok());
-        ASSERT_TRUE(lib.ok()) << "Klavix.dll beside the test did not load";
-        ASSERT_NE(target.hwnd(), nullptr);
-    }
-    void TearDown() override {
-        if (lib.ok()) {
-            lib.setStatus(0);
-            lib.remove();
-        }
-    }
-    std::vector<HookMsg> Got() const { return TestKeys(target.msgs); }
-
-    TailHook tail;
-    Library lib{qxtest::BesideProgram(L"Klavix.dll")};
-    Target target;
+    std::vector<HookMsg> Got() const { return hooktest::TestKeys(target.msgs); }
 };
 
 TEST_F(KlavixHook, PostingOffPostsNothingAndKeysGoOn) {
