@@ -318,6 +318,20 @@ extern "C" VOID NTAPI IoDeleteDevice(PDEVICE_OBJECT DeviceObject) {
         return;
     }
     if (DeviceObject->AttachedDevice) Violation("IoDeleteDevice of a device that still has a device attached above it");
+    // An IRP still on its way that passed this device comes back through it
+    // (its completion routine, its stack location).
+    for (auto& kv : Irps()) {
+        PIRP irp = kv.first;
+        if (irp->CurrentLocation < 1 || irp->CurrentLocation > irp->StackCount) continue;
+        auto* first = reinterpret_cast<PIO_STACK_LOCATION>(irp + 1);
+        for (CCHAR k = irp->CurrentLocation; k <= irp->StackCount; ++k) {
+            if (first[k - 1].DeviceObject == DeviceObject) {
+                Violation(Format("IoDeleteDevice of a device that an IRP still in progress passed through (major 0x%x)",
+                                 first[k - 1].MajorFunction));
+                break;
+            }
+        }
+    }
     if (rec->attachedTo) Violation("IoDeleteDevice of a device still attached to a lower device (IoDetachDevice missing)");
     PDRIVER_OBJECT drv = DeviceObject->DriverObject;
     for (PDEVICE_OBJECT* p = &drv->DeviceObject; *p; p = &(*p)->NextDevice) {

@@ -397,7 +397,13 @@ static ReadCtx* Submit(FakeUsb* d, size_t len, BufferKind kind, bool keep, NTSTA
     s->Parameters.Others.Argument1 = &c->urb;
     IoSetCompletionRoutine(irp, ReadDone, c, TRUE, TRUE, TRUE);
     irp->IoStatus.Status = STATUS_NOT_SUPPORTED;
+    // The HID driver submits its reads again from its completion routine,
+    // at DISPATCH_LEVEL.
+    KIRQL old = ThreadIrql();
+    if (old < DISPATCH_LEVEL) ThreadIrql() = DISPATCH_LEVEL;
     *status = IofCallDriver(top, irp);
+    ThreadIrql() = old;
+    ApcDeliveryPoint();
     return c;
 }
 

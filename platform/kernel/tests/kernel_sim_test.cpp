@@ -387,6 +387,22 @@ TEST_F(Stack, PendingReturnedWithoutMarkingIsARuleBreak) {
     EXPECT_NE(std::string::npos, v[0].find("without IoMarkIrpPending"));
 }
 
+// A filter kept a completed read (STATUS_MORE_PROCESSING_REQUIRED) and is
+// removed before it lets completion go on: its device is deleted under it.
+TEST_F(Stack, DeletingADeviceAnIrpStillPassesThroughIsARuleBreak) {
+    TdSetCompletionReturn(static_cast<long>(0xC0000016));
+    EXPECT_EQ(0x103u, simk::SubmitRead(iface_, 4).status);
+    EXPECT_TRUE(simk::CompleteRead(iface_, {9}));
+    TdSetCompletionReturn(0);
+    EXPECT_EQ(0u, simk::RemoveDevice(iface_));
+    auto v = simk::Violations();
+    simk::ClearViolations();
+    ASSERT_EQ(1u, v.size());
+    EXPECT_NE(std::string::npos, v[0].find("an IRP still in progress passed through")) << v[0];
+    EXPECT_TRUE(TdCompleteStashed());
+    EXPECT_EQ(1u, simk::TakeCompletedReads(iface_).size());
+}
+
 TEST_F(Stack, ReportsFromSeveralThreadsAtDispatchLevel) {
     long before = TdCompletions();
     for (int i = 0; i < 40; ++i) ASSERT_EQ(0x103u, simk::SubmitRead(iface_, 8, simk::BufferKind::Mdl).status);
