@@ -618,8 +618,13 @@ static void FinishAtOriginator(PIRP Irp) {
         }
         memcpy(rec.userOut, rec.systemBuffer, n);
     }
-    if (Irp->UserIosb) *Irp->UserIosb = Irp->IoStatus;
-    if (Irp->UserEvent) KeSetEvent(Irp->UserEvent, IO_NO_INCREMENT, FALSE);
+    // A request that failed without having been pending is only freed: its
+    // status block stays as it was and its event is not set; the builder
+    // has the status from IoCallDriver.
+    if (!NT_ERROR(Irp->IoStatus.Status) || Irp->PendingReturned) {
+        if (Irp->UserIosb) *Irp->UserIosb = Irp->IoStatus;
+        if (Irp->UserEvent) KeSetEvent(Irp->UserEvent, IO_NO_INCREMENT, FALSE);
+    }
     // The completion APC frees the IRP in its thread: at once when that is
     // this thread below APC_LEVEL (the APC interrupts it right here) or
     // another thread (its APC may run any moment, also in its wait), else

@@ -229,6 +229,27 @@ LONG TdBuiltRequestTypeAfterCall(PDEVICE_OBJECT filter, PVOID buffer, ULONG leng
     return static_cast<USHORT>(irp->Type);
 }
 
+// A built request that fails at once: what its status block and event show
+// afterwards (bit 0 of *signalled).
+LONG TdBuiltRequestFailingAtOnce(PDEVICE_OBJECT filter, LONG* signalled) {
+    auto* ext = static_cast<TdExtension*>(filter->DeviceExtension);
+    UCHAR buffer[9];
+    URB urb;
+    UsbBuildGetDescriptorRequest(&urb, sizeof(struct _URB_CONTROL_DESCRIPTOR_REQUEST),
+                                 USB_CONFIGURATION_DESCRIPTOR_TYPE, 0, 0, buffer, nullptr, sizeof buffer, nullptr);
+    KEVENT done;
+    IO_STATUS_BLOCK iosb;
+    iosb.Status = 0x12345678;
+    KeInitializeEvent(&done, NotificationEvent, FALSE);
+    PIRP irp = IoBuildDeviceIoControlRequest(IOCTL_INTERNAL_USB_SUBMIT_URB, ext->lower, nullptr, 0, nullptr, 0, TRUE,
+                                             &done, &iosb);
+    if (!irp) return -1;
+    IoGetNextIrpStackLocation(irp)->Parameters.Others.Argument1 = &urb;
+    IoCallDriver(ext->lower, irp);
+    *signalled = KeReadStateEvent(&done);
+    return iosb.Status;
+}
+
 LONG TdClassRequest(PDEVICE_OBJECT filter, BOOLEAN in, PVOID buffer, ULONG length, LONG timeoutMs, ULONG* transferred) {
     URB urb;
     UsbBuildVendorRequest(&urb, URB_FUNCTION_CLASS_INTERFACE, sizeof(struct _URB_CONTROL_VENDOR_OR_CLASS_REQUEST),

@@ -24,6 +24,7 @@ void TdPagedCode(void);
 void TdSetCompletionFlags(unsigned char onSuccess, unsigned char onError, unsigned char onCancel);
 unsigned char TdCompleteStashed(void);
 void TdSetMarkPending(unsigned char mark);
+long TdBuiltRequestFailingAtOnce(void* filter, long* signalled);
 void* TdMapUnlocked(void* buffer, unsigned long length);
 long TdPowerIrql(void);
 long TdBuiltRequestTypeAfterCall(void* filter, void* buffer, unsigned long length);
@@ -482,6 +483,17 @@ TEST_F(Stack, BuiltRequestIsFreedOnceItCompleted) {
     uint8_t buf[9];
     EXPECT_EQ(0xDFDF, TdBuiltRequestTypeAfterCall(simk::FilterDevice(iface_), buf, sizeof buf));
     EXPECT_EQ(0, simk::OutstandingIrps());
+}
+
+// One that fails without pending is freed without touching its status block
+// or event: only IoCallDriver's status tells.
+TEST_F(Stack, BuiltRequestFailingAtOnceLeavesStatusBlockAndEventAlone) {
+    simk::Options(iface_).descriptorStatus = 0xC0000001u;
+    long signalled = -1;
+    EXPECT_EQ(0x12345678, TdBuiltRequestFailingAtOnce(simk::FilterDevice(iface_), &signalled));
+    EXPECT_EQ(0, signalled);
+    EXPECT_EQ(0, simk::OutstandingIrps());
+    simk::Options(iface_).descriptorStatus = 0;
 }
 
 TEST_F(Stack, SilentDeviceTimesOutAndTheRequestIsCancelled) {

@@ -358,7 +358,8 @@ void SetPoolFill(uint8_t byte);
 // does on Windows (only while its builder itself runs at APC_LEVEL or above
 // is that put off until it drops below): a builder that touches the request
 // after it may have completed reads freed memory (0xDF bytes), and
-// IoCancelIrp on it is a rule break.
+// IoCancelIrp on it is a rule break. One that fails without having been
+// pending leaves its status block and event alone, as on Windows.
 int64_t OutstandingIrps();
 int64_t OutstandingMdls();
 // Kernel handles (ObOpenObjectByPointer) not closed with ZwClose.
