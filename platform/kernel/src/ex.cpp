@@ -277,6 +277,23 @@ extern "C" VOID NTAPI MmUnmapLockedPages(PVOID BaseAddress, PMDL MemoryDescripto
 extern "C" ULONG NTAPI vDbgPrintEx(ULONG ComponentId, ULONG Level, PCCH Format, va_list arglist) {
     (void)ComponentId;
     (void)Level;
+    // Unicode conversions may touch paged tables: only at PASSIVE_LEVEL.
+    if (ThreadIrql() > PASSIVE_LEVEL && Format) {
+        for (const char* p = Format; *p; ++p) {
+            if (*p != '%') continue;
+            const char* q = p + 1;
+            if (*q == '%') {
+                p = q;
+                continue;
+            }
+            while (*q && strchr("-+ #0123456789.*lhIw", *q) && *q != 'w') ++q;
+            bool wide = (*q == 'w' && (q[1] == 's' || q[1] == 'Z' || q[1] == 'c')) || *q == 'S' || *q == 'C';
+            if (wide) {
+                Violation(simk::detail::Format("DbgPrint with a Unicode conversion at IRQL %d: \"%s\"", ThreadIrql(), Format));
+                break;
+            }
+        }
+    }
     char buf[1024];
     vsnprintf(buf, sizeof buf, Format, arglist);
     Note(DebugLog(), buf);

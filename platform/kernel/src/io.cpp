@@ -582,8 +582,14 @@ extern "C" NTSTATUS FASTCALL IofCallDriver(PDEVICE_OBJECT DeviceObject, PIRP Irp
 
 extern "C" NTSTATUS NTAPI PoCallDriver(PDEVICE_OBJECT DeviceObject, PIRP Irp) { return IofCallDriver(DeviceObject, Irp); }
 
+// Called by a driver that owns the power IRP, with its own stack location
+// current (before it skips it or completes the IRP).
 extern "C" VOID NTAPI PoStartNextPowerIrp(PIRP Irp) {
-    (void)Irp;
+    if (ThreadIrql() > DISPATCH_LEVEL) Violation(Format("PoStartNextPowerIrp at IRQL %d", ThreadIrql()));
+    if (Irp->CurrentLocation > Irp->StackCount)
+        Violation("PoStartNextPowerIrp with no current stack location (after skipping it or completing the IRP)");
+    else if (IoGetCurrentIrpStackLocation(Irp)->MajorFunction != IRP_MJ_POWER)
+        Violation("PoStartNextPowerIrp of an IRP that is not IRP_MJ_POWER");
     std::lock_guard<std::recursive_mutex> g(StateLock());
     ++g_poStartNext;
 }

@@ -383,6 +383,7 @@ extern "C" NTSTATUS NTAPI ObReferenceObjectByHandle(HANDLE Handle, ACCESS_MASK D
 }
 
 extern "C" LONG_PTR FASTCALL ObfReferenceObject(PVOID Object) {
+    if (ThreadIrql() > DISPATCH_LEVEL) Violation(Format("ObReferenceObject at IRQL %d", ThreadIrql()));
     std::lock_guard<std::recursive_mutex> g(StateLock());
     auto it = Bodies().find(Object);
     if (it == Bodies().end()) {
@@ -395,6 +396,7 @@ extern "C" LONG_PTR FASTCALL ObfReferenceObject(PVOID Object) {
 }
 
 extern "C" LONG_PTR FASTCALL ObfDereferenceObject(PVOID Object) {
+    if (ThreadIrql() > DISPATCH_LEVEL) Violation(Format("ObDereferenceObject at IRQL %d", ThreadIrql()));
     std::lock_guard<std::recursive_mutex> g(StateLock());
     auto it = Bodies().find(Object);
     if (it == Bodies().end()) {

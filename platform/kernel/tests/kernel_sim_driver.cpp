@@ -368,6 +368,7 @@ LONG TdLimitFiltered(void) { return g_limitFiltered; }
 PVOID TdAllocate(SIZE_T n, ULONG tag) { return ExAllocatePoolWithTag(NonPagedPool, n, tag); }
 void TdFree(PVOID p, ULONG tag) { ExFreePoolWithTag(p, tag); }
 void TdPrint(ULONG v) { DbgPrint("TD: value=0x%x\n", v); }
+void TdPrintName(void) { DbgPrint("TD: name=%ws\n", L"simtest"); }
 void TdAssert(BOOLEAN ok) { ASSERT(ok); }
 void TdPagedCode(void) { PAGED_CODE(); }
 

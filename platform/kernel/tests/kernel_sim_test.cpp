@@ -24,6 +24,7 @@ void TdPagedCode(void);
 void TdSetCompletionFlags(unsigned char onSuccess, unsigned char onError, unsigned char onCancel);
 unsigned char TdCompleteStashed(void);
 void TdSetMarkPending(unsigned char mark);
+void TdPrintName(void);
 long TdBuiltRequestFailingAtOnce(void* filter, long* signalled);
 void* TdMapUnlocked(void* buffer, unsigned long length);
 long TdPowerIrql(void);
@@ -177,6 +178,13 @@ TEST_F(KernelSim, DbgPrintIsCapturedVerbatim) {
     TdPrint(0x1F);
     ASSERT_FALSE(simk::DebugOutput().empty());
     EXPECT_EQ("TD: value=0x1f\n", simk::DebugOutput().back());
+    TdPrintName();  // a Unicode conversion: fine at PASSIVE_LEVEL only
+    EXPECT_TRUE(simk::Violations().empty());
+    simk::RunAtDispatch([] { TdPrintName(); });
+    auto v = simk::Violations();
+    simk::ClearViolations();
+    ASSERT_EQ(1u, v.size());
+    EXPECT_NE(std::string::npos, v[0].find("Unicode conversion at IRQL 2")) << v[0];
 }
 
 TEST_F(KernelSim, PoolLeaksAndBadFreesShow) {
