@@ -129,6 +129,8 @@ static NTSTATUS Descriptor(FakeUsb* d, PIRP irp, PURB urb) {
     auto& r = urb->UrbControlDescriptorRequest;
     uint8_t* buf = r.TransferBuffer ? static_cast<uint8_t*>(r.TransferBuffer) : MdlAddress(r.TransferBufferMDL);
     CheckTransferBuffer(buf, r.TransferBufferLength, "GET_DESCRIPTOR");
+    if (urb->UrbHeader.Length < sizeof(struct _URB_CONTROL_DESCRIPTOR_REQUEST))
+        Violation(Format("GET_DESCRIPTOR URB with header length %u", urb->UrbHeader.Length));
     if (d->opt.descriptorStatus) {
         r.TransferBufferLength = 0;
         CompleteNow(irp, static_cast<NTSTATUS>(d->opt.descriptorStatus), USBD_STATUS_STALL_PID);
@@ -192,6 +194,12 @@ static NTSTATUS ControlTransferIrp(FakeUsb* d, PIRP irp, PURB urb) {
     CheckTransferBuffer(buf, r.TransferBufferLength, "control transfer");
     if (urb->UrbHeader.Length < sizeof(struct _URB_CONTROL_VENDOR_OR_CLASS_REQUEST))
         Violation(Format("control transfer URB with header length %u", urb->UrbHeader.Length));
+    if (!buf && r.TransferBufferLength) {
+        // The bus driver refuses a data stage without a buffer.
+        r.TransferBufferLength = 0;
+        CompleteNow(irp, STATUS_INVALID_PARAMETER, USBD_STATUS_INVALID_PARAMETER);
+        return STATUS_INVALID_PARAMETER;
+    }
     if (!t.in && buf) t.data.assign(buf, buf + r.TransferBufferLength);
     {
         std::lock_guard<std::mutex> g(d->m);
