@@ -258,6 +258,7 @@ void Reset() {
     std::lock_guard<std::recursive_mutex> g(StateLock());
     if (g_driver.driver) FreeDriverObject(g_driver.driver);
     g_driver = DriverState();
+    InitDiscarded() = false;
     ForgetIrps();
     ForgetDevices();
     ClearNamespace();
@@ -304,6 +305,7 @@ uint32_t LoadDriver(DriverEntryFn entry, const std::wstring& registryPath) {
     if (HostTraceEnabled()) HostDebugOut(Format("simkernel: DriverEntry returned 0x%08lx\n", static_cast<unsigned long>(st)).c_str());
     std::lock_guard<std::recursive_mutex> g(StateLock());
     if (NT_SUCCESS(st)) {
+        InitDiscarded() = true;
         for (PDEVICE_OBJECT d = drv->DeviceObject; d; d = d->NextDevice) d->Flags &= ~DO_DEVICE_INITIALIZING;
     } else {
         if (drv->DeviceObject) Violation("DriverEntry failed and left a device object behind");
@@ -333,7 +335,10 @@ bool UnloadDriver() {
     if (!drv) return false;
     {
         AsProcess sys(nullptr);
-        if (drv->DriverUnload) drv->DriverUnload(drv);
+        if (drv->DriverUnload) {
+            CheckCallable(reinterpret_cast<const void*>(drv->DriverUnload), "the unload routine");
+            drv->DriverUnload(drv);
+        }
     }
     std::lock_guard<std::recursive_mutex> g(StateLock());
     if (drv->DeviceObject) Violation("the unload routine left a device object behind");
@@ -349,6 +354,7 @@ bool UnloadDriver() {
         Violation(Format("%lld kernel handle(s) still open when the driver unloaded", static_cast<long long>(handles)));
     FreeDriverObject(drv);
     g_driver.driver = nullptr;
+    InitDiscarded() = false;
     return true;
 }
 

@@ -4,6 +4,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <utility>
+#include <vector>
 
 namespace simk {
 namespace detail {
@@ -18,6 +21,41 @@ void HostDebugOut(const char* text) {
     if (getenv("SIMK_VERBOSE") || getenv("SIMK_TRACE")) fputs(text, stderr);
     OutputDebugStringA(text);
 }
+
+// Where the test program's image keeps pageable code (sections named
+// PAGE...) and discardable entry code (INIT): the driver's objects are
+// linked into it with their section names.
+namespace {
+struct CodeRanges {
+    std::vector<std::pair<uintptr_t, uintptr_t>> paged, init;
+};
+const CodeRanges& Ranges() {
+    static const CodeRanges r = [] {
+        CodeRanges c;
+        auto* base = reinterpret_cast<BYTE*>(GetModuleHandleW(nullptr));
+        auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
+        auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+        IMAGE_SECTION_HEADER* sec = IMAGE_FIRST_SECTION(nt);
+        for (WORD i = 0; i < nt->FileHeader.NumberOfSections; ++i, ++sec) {
+            auto from = reinterpret_cast<uintptr_t>(base) + sec->VirtualAddress;
+            std::pair<uintptr_t, uintptr_t> range(from, from + sec->Misc.VirtualSize);
+            if (memcmp(sec->Name, "PAGE", 4) == 0) c.paged.push_back(range);
+            if (memcmp(sec->Name, "INIT", 5) == 0) c.init.push_back(range);
+        }
+        return c;
+    }();
+    return r;
+}
+bool In(const std::vector<std::pair<uintptr_t, uintptr_t>>& v, const void* p) {
+    auto a = reinterpret_cast<uintptr_t>(p);
+    for (auto& r : v)
+        if (a >= r.first && a < r.second) return true;
+    return false;
+}
+}  // namespace
+
+bool HostCodeIsPaged(const void* code) { return In(Ranges().paged, code); }
+bool HostCodeIsInit(const void* code) { return In(Ranges().init, code); }
 
 bool HostTraceEnabled() {
     static const bool on = getenv("SIMK_TRACE") != nullptr;

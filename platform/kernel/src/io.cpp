@@ -558,6 +558,9 @@ extern "C" NTSTATUS FASTCALL IofCallDriver(PDEVICE_OBJECT DeviceObject, PIRP Irp
                             static_cast<void*>(Irp), s->MajorFunction, s->MinorFunction, DeviceObject->DeviceExtension)
                          .c_str());
     PDRIVER_DISPATCH fn = DeviceObject->DriverObject->MajorFunction[s->MajorFunction];
+    if (const char* problem = CallProblem(reinterpret_cast<const void*>(fn)))
+        Violation(Format("%s: the dispatch routine of major 0x%x %s (IRQL %d)", DriverNameOf(DeviceObject).c_str(),
+                         s->MajorFunction, problem, ThreadIrql()));
     NTSTATUS status = fn(DeviceObject, Irp);
     if (serial) {
         // The IRP may be gone by now (freed by its originator); only a live
@@ -702,6 +705,7 @@ extern "C" VOID FASTCALL IofCompleteRequest(PIRP Irp, CCHAR PriorityBoost) {
             PDEVICE_OBJECT dev = Irp->CurrentLocation <= Irp->StackCount ? IoGetCurrentIrpStackLocation(Irp)->DeviceObject
                                                                           : nullptr;
             KIRQL before = ThreadIrql();
+            CheckCallable(reinterpret_cast<const void*>(routine), "a completion routine");
             NTSTATUS r = routine(dev, Irp, context);
             if (ThreadIrql() != before)
                 Violation(Format("completion routine returned at IRQL %d, entered at %d", ThreadIrql(), before));
@@ -740,6 +744,7 @@ extern "C" BOOLEAN NTAPI IoCancelIrp(PIRP Irp) {
             KeBugCheckEx(0x48 /*CANCEL_STATE_IN_COMPLETED_IRP*/, reinterpret_cast<ULONG_PTR>(Irp),
                          reinterpret_cast<ULONG_PTR>(routine), 0, 0);
         Irp->CancelIrql = irql;
+        CheckCallable(reinterpret_cast<const void*>(routine), "a cancel routine");
         routine(IoGetCurrentIrpStackLocation(Irp)->DeviceObject, Irp);  // releases the cancel spin lock
         if (SpinLockHeldHere(&g_cancelLock))
             Violation("cancel routine returned without releasing the cancel spin lock");

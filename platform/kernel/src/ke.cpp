@@ -53,6 +53,22 @@ std::string Format(const char* fmt, ...) {
     return buf;
 }
 
+bool& InitDiscarded() {
+    static bool discarded = false;
+    return discarded;
+}
+
+const char* CallProblem(const void* code) {
+    if (ThreadIrql() > APC_LEVEL && HostCodeIsPaged(code)) return "is pageable code (PAGE section) called above APC_LEVEL";
+    if (InitDiscarded() && HostCodeIsInit(code)) return "is in the INIT section, discarded once DriverEntry returned";
+    return nullptr;
+}
+
+void CheckCallable(const void* code, const char* what) {
+    if (const char* problem = CallProblem(code))
+        Violation(Format("%s %s (IRQL %d)", what, problem, ThreadIrql()));
+}
+
 KIRQL& ThreadIrql() {
     static thread_local KIRQL irql = PASSIVE_LEVEL;
     return irql;

@@ -117,6 +117,14 @@ std::string SidString(PSID sid);
 void HostRaiseStatus(NTSTATUS status);  // as ExRaiseStatus: never returns
 void HostDebugOut(const char* text);
 bool HostTraceEnabled();  // SIMK_TRACE set: every IoCallDriver and completion is printed
+bool HostCodeIsPaged(const void* code);  // in a PAGE section of the test program
+bool HostCodeIsInit(const void* code);   // in its INIT section
+
+// A driver routine the kernel is about to call: pageable code runs at
+// APC_LEVEL or below only, and INIT code is gone once DriverEntry returned.
+void CheckCallable(const void* code, const char* what);
+const char* CallProblem(const void* code);  // null when the call is fine
+bool& InitDiscarded();
 
 // Usb fake device.
 void ForgetUsb();

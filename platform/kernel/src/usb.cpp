@@ -457,6 +457,7 @@ InterfaceId AddInterface(const UsbOptions& options) {
         return d->id;
     }
     KIRQL before = ThreadIrql();
+    CheckCallable(reinterpret_cast<const void*>(drv->DriverExtension->AddDevice), "the AddDevice routine");
     d->addStatus = static_cast<uint32_t>(drv->DriverExtension->AddDevice(drv, pdo));
     if (ThreadIrql() != before) Violation("AddDevice returned at another IRQL");
     if (NT_SUCCESS(static_cast<NTSTATUS>(d->addStatus)) && pdo->AttachedDevice &&

@@ -21,6 +21,13 @@ static NTSTATUS g_completionReturn = STATUS_SUCCESS;
 static BOOLEAN g_onSuccess = TRUE, g_onError = TRUE, g_onCancel = TRUE;
 static BOOLEAN g_markPending = TRUE;
 static LONG g_powerIrql = -1;
+static BOOLEAN g_pagedCompletion = FALSE;
+
+// A completion routine wrongly placed in pageable code.
+__attribute__((section("PAGE"))) static NTSTATUS NTAPI TdPagedCompletion(PDEVICE_OBJECT, PIRP irp, PVOID) {
+    if (irp->PendingReturned) IoMarkIrpPending(irp);
+    return STATUS_SUCCESS;
+}
 static PIRP g_stashed;
 
 struct TdExtension {
@@ -104,7 +111,8 @@ static NTSTATUS NTAPI TdDispatch(PDEVICE_OBJECT dev, PIRP irp) {
     }
     if (s->MajorFunction == IRP_MJ_INTERNAL_DEVICE_CONTROL) {
         IoCopyCurrentIrpStackLocationToNext(irp);
-        IoSetCompletionRoutine(irp, TdCompletion, ext, g_onSuccess, g_onError, g_onCancel);
+        IoSetCompletionRoutine(irp, g_pagedCompletion ? TdPagedCompletion : TdCompletion, ext, g_onSuccess, g_onError,
+                               g_onCancel);
         return IoCallDriver(ext->lower, irp);
     }
     IoSkipCurrentIrpStackLocation(irp);
@@ -162,6 +170,7 @@ void TdSetCompletionReturn(LONG st) { g_completionReturn = st; }
 
 void TdSetMarkPending(BOOLEAN mark) { g_markPending = mark; }
 LONG TdPowerIrql(void) { return g_powerIrql; }
+void TdSetPagedCompletion(BOOLEAN paged) { g_pagedCompletion = paged; }
 
 void TdSetCompletionFlags(BOOLEAN onSuccess, BOOLEAN onError, BOOLEAN onCancel) {
     g_onSuccess = onSuccess;

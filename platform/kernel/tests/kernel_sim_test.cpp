@@ -24,6 +24,7 @@ void TdPagedCode(void);
 void TdSetCompletionFlags(unsigned char onSuccess, unsigned char onError, unsigned char onCancel);
 unsigned char TdCompleteStashed(void);
 void TdSetMarkPending(unsigned char mark);
+void TdSetPagedCompletion(unsigned char paged);
 void TdPrintName(void);
 long TdBuiltRequestFailingAtOnce(void* filter, long* signalled);
 void* TdMapUnlocked(void* buffer, unsigned long length);
@@ -294,6 +295,7 @@ protected:
         TdSetCompletionFlags(1, 1, 1);
         TdSetCompletionReturn(0);
         TdSetMarkPending(1);
+        TdSetPagedCompletion(0);
         simk::UsbOptions o;
         o.configDescriptor = kMouseConfig;
         o.flags = 0x2000 | 0x10;  // power pageable, direct I/O
@@ -410,6 +412,19 @@ TEST_F(Stack, DeletingADeviceAnIrpStillPassesThroughIsARuleBreak) {
     EXPECT_NE(std::string::npos, v[0].find("an IRP still in progress passed through")) << v[0];
     EXPECT_TRUE(TdCompleteStashed());
     EXPECT_EQ(1u, simk::TakeCompletedReads(iface_).size());
+}
+
+// Reports complete at DISPATCH_LEVEL: a completion routine in the PAGE
+// section would fault there when paged out.
+TEST_F(Stack, PageableCompletionRoutineAtDispatchIsARuleBreak) {
+    TdSetPagedCompletion(1);
+    simk::ReportResult r = simk::PassReport(iface_, {1, 2});
+    EXPECT_TRUE(r.completed);
+    TdSetPagedCompletion(0);
+    auto v = simk::Violations();
+    simk::ClearViolations();
+    ASSERT_EQ(1u, v.size());
+    EXPECT_NE(std::string::npos, v[0].find("a completion routine is pageable code")) << v[0];
 }
 
 TEST_F(Stack, ReportsFromSeveralThreadsAtDispatchLevel) {

@@ -376,7 +376,10 @@ std::vector<std::string> Assertions();
 // Rule breaks the kernel saw: waits at DISPATCH_LEVEL, requests completed
 // twice, pool freed twice or with another tag, deleted devices still
 // attached, releases of freed objects, spin-lock misuse, Information larger
-// than the output buffer, transfers past a pool block ...
+// than the output buffer, transfers past a pool block, pool or system buffers
+// written past their end, STATUS_PENDING without IoMarkIrpPending at any
+// stack level, driver routines in the PAGE section called above APC_LEVEL or
+// in the INIT section after DriverEntry ...
 std::vector<std::string> Violations();
 void ClearViolations();
 
