@@ -283,6 +283,18 @@ static NTSTATUS NTAPI PdoDispatch(PDEVICE_OBJECT DeviceObject, PIRP Irp) {
         if (isUrb) {
             PURB urb = UrbOf(Irp);
             USHORT f = urb->UrbHeader.Function;
+            bool control = f == URB_FUNCTION_GET_DESCRIPTOR_FROM_DEVICE || IsClassOrVendor(f);
+            if (control && !d->opt.inlineTransfers) {
+                IoMarkIrpPending(Irp);
+                std::lock_guard<std::mutex> g(d->m);
+                d->threads.emplace_back([d, Irp, urb, f] {
+                    if (f == URB_FUNCTION_GET_DESCRIPTOR_FROM_DEVICE)
+                        Descriptor(d, Irp, urb);
+                    else
+                        ControlTransferIrp(d, Irp, urb);
+                });
+                return STATUS_PENDING;
+            }
             if (f == URB_FUNCTION_GET_DESCRIPTOR_FROM_DEVICE) return Descriptor(d, Irp, urb);
             if (f == URB_FUNCTION_BULK_OR_INTERRUPT_TRANSFER) {
                 auto& t = urb->UrbBulkOrInterruptTransfer;

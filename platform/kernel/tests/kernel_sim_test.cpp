@@ -503,6 +503,7 @@ TEST_F(Stack, ClassRequestsAreRecordedAndAnswered) {
 // The completion APC frees a built request in its thread as soon as it
 // completed there: by the time IoCallDriver returns it is gone.
 TEST_F(Stack, BuiltRequestIsFreedOnceItCompleted) {
+    simk::Options(iface_).inlineTransfers = true;  // completed before IoCallDriver returns
     uint8_t buf[9];
     EXPECT_EQ(0xDFDF, TdBuiltRequestTypeAfterCall(simk::FilterDevice(iface_), buf, sizeof buf));
     EXPECT_EQ(0, simk::OutstandingIrps());
@@ -512,6 +513,7 @@ TEST_F(Stack, BuiltRequestIsFreedOnceItCompleted) {
 // or event: only IoCallDriver's status tells.
 TEST_F(Stack, BuiltRequestFailingAtOnceLeavesStatusBlockAndEventAlone) {
     simk::Options(iface_).descriptorStatus = 0xC0000001u;
+    simk::Options(iface_).inlineTransfers = true;  // fails before IoCallDriver returns
     long signalled = -1;
     EXPECT_EQ(0x12345678, TdBuiltRequestFailingAtOnce(simk::FilterDevice(iface_), &signalled));
     EXPECT_EQ(0, signalled);

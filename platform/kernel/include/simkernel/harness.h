@@ -246,6 +246,10 @@ struct UsbOptions {
     bool startPending = false;              // completes the start from another thread
     bool holdWaitWake = false;              // pends IRP_MN_WAIT_WAKE until CompleteWaitWake
     bool silentControl = false;             // class/vendor transfers never answer (until cancelled)
+    // Descriptor requests and class/vendor transfers are answered from
+    // another thread after STATUS_PENDING, as a host controller's DPC
+    // finishes them; true answers them at once on the caller's thread.
+    bool inlineTransfers = false;
     std::vector<uint8_t> controlResponse;   // data returned by device-to-host transfers
     uint32_t controlStatus = 0;             // status of class/vendor transfers
     uint32_t otherStatus = 0;               // status for requests the fake device does not know
