@@ -561,7 +561,11 @@ extern "C" NTSTATUS FASTCALL IofCallDriver(PDEVICE_OBJECT DeviceObject, PIRP Irp
     if (const char* problem = CallProblem(reinterpret_cast<const void*>(fn)))
         Violation(Format("%s: the dispatch routine of major 0x%x %s (IRQL %d)", DriverNameOf(DeviceObject).c_str(),
                          s->MajorFunction, problem, ThreadIrql()));
+    UCHAR major = s->MajorFunction;  // the IRP may be gone once the routine returns
     NTSTATUS status = fn(DeviceObject, Irp);
+    if (status == STATUS_MORE_PROCESSING_REQUIRED)
+        Violation(Format("%s (major 0x%x) returned STATUS_MORE_PROCESSING_REQUIRED from a dispatch routine",
+                         DriverNameOf(DeviceObject).c_str(), major));
     if (serial) {
         // The IRP may be gone by now (freed by its originator); only a live
         // one, the same one, at the same dispatch, is looked at.
