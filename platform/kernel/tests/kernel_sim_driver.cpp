@@ -22,6 +22,7 @@ static BOOLEAN g_onSuccess = TRUE, g_onError = TRUE, g_onCancel = TRUE;
 static BOOLEAN g_markPending = TRUE;
 static LONG g_powerIrql = -1;
 static BOOLEAN g_pagedCompletion = FALSE;
+static BOOLEAN g_claimSuccess = FALSE;  // returns success for a request still pending below
 
 // A completion routine wrongly placed in pageable code.
 __attribute__((section("PAGE"))) static NTSTATUS NTAPI TdPagedCompletion(PDEVICE_OBJECT, PIRP irp, PVOID) {
@@ -113,7 +114,8 @@ static NTSTATUS NTAPI TdDispatch(PDEVICE_OBJECT dev, PIRP irp) {
         IoCopyCurrentIrpStackLocationToNext(irp);
         IoSetCompletionRoutine(irp, g_pagedCompletion ? TdPagedCompletion : TdCompletion, ext, g_onSuccess, g_onError,
                                g_onCancel);
-        return IoCallDriver(ext->lower, irp);
+        NTSTATUS st = IoCallDriver(ext->lower, irp);
+        return g_claimSuccess ? STATUS_SUCCESS : st;
     }
     IoSkipCurrentIrpStackLocation(irp);
     return IoCallDriver(ext->lower, irp);
@@ -171,6 +173,7 @@ void TdSetCompletionReturn(LONG st) { g_completionReturn = st; }
 void TdSetMarkPending(BOOLEAN mark) { g_markPending = mark; }
 LONG TdPowerIrql(void) { return g_powerIrql; }
 void TdSetPagedCompletion(BOOLEAN paged) { g_pagedCompletion = paged; }
+void TdSetClaimSuccess(BOOLEAN claim) { g_claimSuccess = claim; }
 
 void TdSetCompletionFlags(BOOLEAN onSuccess, BOOLEAN onError, BOOLEAN onCancel) {
     g_onSuccess = onSuccess;

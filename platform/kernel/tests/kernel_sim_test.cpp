@@ -25,6 +25,7 @@ void TdSetCompletionFlags(unsigned char onSuccess, unsigned char onError, unsign
 unsigned char TdCompleteStashed(void);
 void TdSetMarkPending(unsigned char mark);
 void TdSetPagedCompletion(unsigned char paged);
+void TdSetClaimSuccess(unsigned char claim);
 void TdPrintName(void);
 long TdBuiltRequestFailingAtOnce(void* filter, long* signalled);
 void* TdMapUnlocked(void* buffer, unsigned long length);
@@ -296,6 +297,7 @@ protected:
         TdSetCompletionReturn(0);
         TdSetMarkPending(1);
         TdSetPagedCompletion(0);
+        TdSetClaimSuccess(0);
         simk::UsbOptions o;
         o.configDescriptor = kMouseConfig;
         o.flags = 0x2000 | 0x10;  // power pageable, direct I/O
@@ -425,6 +427,22 @@ TEST_F(Stack, PageableCompletionRoutineAtDispatchIsARuleBreak) {
     simk::ClearViolations();
     ASSERT_EQ(1u, v.size());
     EXPECT_NE(std::string::npos, v[0].find("a completion routine is pageable code")) << v[0];
+}
+
+// Success returned for a request that is still pending below, then marked
+// pending by the completion routine: both halves of the rule break.
+TEST_F(Stack, SuccessReturnedForAPendingRequestIsARuleBreak) {
+    TdSetClaimSuccess(1);
+    EXPECT_EQ(0u, simk::SubmitRead(iface_, 4).status);
+    TdSetClaimSuccess(0);
+    auto v = simk::Violations();
+    ASSERT_EQ(1u, v.size());
+    EXPECT_NE(std::string::npos, v[0].find("returned 0x00000000 while the IRP was not completed")) << v[0];
+    EXPECT_TRUE(simk::CompleteRead(iface_, {1}));
+    v = simk::Violations();
+    simk::ClearViolations();
+    ASSERT_EQ(2u, v.size());
+    EXPECT_NE(std::string::npos, v[1].find("marked the IRP pending but did not return STATUS_PENDING")) << v[1];
 }
 
 TEST_F(Stack, ReportsFromSeveralThreadsAtDispatchLevel) {
