@@ -29,6 +29,10 @@ struct FakeUsb {
     std::vector<ReportResult> completed;
     std::vector<std::thread> threads;
     std::map<void*, struct ReadCtx*> reading;  // URB -> the HID driver's read
+    ~FakeUsb() {
+        for (auto& t : threads)
+            if (t.joinable()) t.join();
+    }
 };
 
 struct PdoExtension {
