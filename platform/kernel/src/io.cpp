@@ -91,6 +91,10 @@ struct LevelState {
     PDEVICE_OBJECT device = nullptr;
     UCHAR major = 0;
     UCHAR minor = 0;
+    // The caller's completion routine in this location at dispatch time.
+    PIO_COMPLETION_ROUTINE routine = nullptr;
+    PVOID context = nullptr;
+    UCHAR control = 0;
 };
 
 struct IrpRecord {
@@ -114,6 +118,7 @@ static std::vector<PIRP>& DeferredFree() {
 }
 static uint64_t g_poStartNext = 0;
 static uint64_t g_irpSerial = 0;
+static const UCHAR kInvokeBits = SL_INVOKE_ON_SUCCESS | SL_INVOKE_ON_ERROR | SL_INVOKE_ON_CANCEL;
 
 static std::string DriverNameOf(PDEVICE_OBJECT d) {
     if (!d || !d->DriverObject || !d->DriverObject->DriverName.Buffer) return "?";
@@ -544,8 +549,20 @@ extern "C" NTSTATUS FASTCALL IofCallDriver(PDEVICE_OBJECT DeviceObject, PIRP Irp
         auto it = Irps().find(Irp);
         if (it != Irps().end() && level < it->second.levels.size()) {
             LevelState& l = it->second.levels[level];
+            // The same location again while its dispatch is still running
+            // and not completed: the driver skipped its location. A
+            // completion routine set after the skip lands in the caller's.
+            if (l.dispatch && !l.returned && !l.completed &&
+                (l.routine != s->CompletionRoutine || l.context != s->Context ||
+                 (l.control & kInvokeBits) != (s->Control & kInvokeBits)))
+                Violation(Format("%s (major 0x%x) set a completion routine after IoSkipCurrentIrpStackLocation: the "
+                                 "caller's completion routine is overwritten",
+                                 DriverNameOf(l.device).c_str(), l.major));
             dispatch = l.dispatch + 1;
             l = LevelState();
+            l.routine = s->CompletionRoutine;
+            l.context = s->Context;
+            l.control = s->Control;
             l.dispatch = dispatch;
             l.device = DeviceObject;
             l.major = s->MajorFunction;

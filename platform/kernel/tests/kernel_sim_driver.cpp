@@ -23,6 +23,7 @@ static BOOLEAN g_markPending = TRUE;
 static LONG g_powerIrql = -1;
 static BOOLEAN g_pagedCompletion = FALSE;
 static BOOLEAN g_claimSuccess = FALSE;  // returns success for a request still pending below
+static BOOLEAN g_skipThenSet = FALSE;   // sets its completion routine after skipping
 
 // A completion routine wrongly placed in pageable code.
 __attribute__((section("PAGE"))) static NTSTATUS NTAPI TdPagedCompletion(PDEVICE_OBJECT, PIRP irp, PVOID) {
@@ -110,6 +111,11 @@ static NTSTATUS NTAPI TdDispatch(PDEVICE_OBJECT dev, PIRP irp) {
         IoDeleteDevice(dev);
         return st;
     }
+    if (s->MajorFunction == IRP_MJ_INTERNAL_DEVICE_CONTROL && g_skipThenSet) {
+        IoSkipCurrentIrpStackLocation(irp);
+        IoSetCompletionRoutine(irp, TdCompletion, ext, TRUE, TRUE, TRUE);
+        return IoCallDriver(ext->lower, irp);
+    }
     if (s->MajorFunction == IRP_MJ_INTERNAL_DEVICE_CONTROL) {
         IoCopyCurrentIrpStackLocationToNext(irp);
         IoSetCompletionRoutine(irp, g_pagedCompletion ? TdPagedCompletion : TdCompletion, ext, g_onSuccess, g_onError,
@@ -174,6 +180,7 @@ void TdSetMarkPending(BOOLEAN mark) { g_markPending = mark; }
 LONG TdPowerIrql(void) { return g_powerIrql; }
 void TdSetPagedCompletion(BOOLEAN paged) { g_pagedCompletion = paged; }
 void TdSetClaimSuccess(BOOLEAN claim) { g_claimSuccess = claim; }
+void TdSetSkipThenSet(BOOLEAN on) { g_skipThenSet = on; }
 
 void TdSetCompletionFlags(BOOLEAN onSuccess, BOOLEAN onError, BOOLEAN onCancel) {
     g_onSuccess = onSuccess;

@@ -26,6 +26,7 @@ unsigned char TdCompleteStashed(void);
 void TdSetMarkPending(unsigned char mark);
 void TdSetPagedCompletion(unsigned char paged);
 void TdSetClaimSuccess(unsigned char claim);
+void TdSetSkipThenSet(unsigned char on);
 void TdPrintName(void);
 long TdBuiltRequestFailingAtOnce(void* filter, long* signalled);
 void* TdMapUnlocked(void* buffer, unsigned long length);
@@ -298,6 +299,7 @@ protected:
         TdSetMarkPending(1);
         TdSetPagedCompletion(0);
         TdSetClaimSuccess(0);
+        TdSetSkipThenSet(0);
         simk::UsbOptions o;
         o.configDescriptor = kMouseConfig;
         o.flags = 0x2000 | 0x10;  // power pageable, direct I/O
@@ -307,11 +309,12 @@ protected:
         if (simk::FilterDevice(iface_)) {
             EXPECT_EQ(0u, simk::RemoveDevice(iface_));
         }
-        EXPECT_EQ(0, simk::OutstandingIrps());
+        EXPECT_EQ(lostIrps_, simk::OutstandingIrps());
         EXPECT_EQ(0, simk::OutstandingMdls());
         KernelSim::TearDown();
     }
     simk::InterfaceId iface_ = 0;
+    int64_t lostIrps_ = 0;  // requests a broken test driver lost on purpose
 };
 
 TEST_F(Stack, AddDeviceAttachesAboveTheFakeDevice) {
@@ -443,6 +446,21 @@ TEST_F(Stack, SuccessReturnedForAPendingRequestIsARuleBreak) {
     simk::ClearViolations();
     ASSERT_EQ(2u, v.size());
     EXPECT_NE(std::string::npos, v[1].find("marked the IRP pending but did not return STATUS_PENDING")) << v[1];
+}
+
+// IoSetCompletionRoutine after IoSkipCurrentIrpStackLocation writes into the
+// caller's stack location: the caller's own routine is lost.
+TEST_F(Stack, CompletionRoutineSetAfterSkipIsARuleBreak) {
+    TdSetSkipThenSet(1);
+    EXPECT_EQ(0x103u, simk::SubmitRead(iface_, 4).status);
+    TdSetSkipThenSet(0);
+    auto v = simk::Violations();
+    ASSERT_EQ(1u, v.size());
+    EXPECT_NE(std::string::npos, v[0].find("after IoSkipCurrentIrpStackLocation")) << v[0];
+    EXPECT_TRUE(simk::CompleteRead(iface_, {1}));  // never reaches the HID driver now
+    EXPECT_TRUE(simk::TakeCompletedReads(iface_).empty());
+    simk::ClearViolations();
+    lostIrps_ = 1;
 }
 
 TEST_F(Stack, ReportsFromSeveralThreadsAtDispatchLevel) {
