@@ -12,6 +12,18 @@ set(QX_ROOT ${CMAKE_SOURCE_DIR})
 set(QX_DIST_DIR ${QX_ROOT}/dist CACHE PATH "Where the deliverables are assembled as they ship")
 option(QX_WERROR "Treat warnings as errors" OFF)
 
+# The social network's site, opened by the program's page functions and by
+# the Zipdock stand-in alike.
+set(QX_SOCIAL_BASE_URL "https://www.facebook.com/" CACHE STRING
+    "Base address of the social network's web site: https, ending with /")
+
+if(NOT QX_SOCIAL_BASE_URL MATCHES "^https://[^\"]+/$")
+    message(FATAL_ERROR "QX_SOCIAL_BASE_URL must be an https address ending with /")
+endif()
+if(QX_ARCH STREQUAL "win32")
+    add_compile_definitions("QX_SOCIAL_BASE_URL=\"${QX_SOCIAL_BASE_URL}\"")
+endif()
+
 # User-mode code: Unicode, Windows 7 headers, the shell structures at the
 # sizes the programs expect.
 set(QX_USER_DEFS UNICODE _UNICODE WINVER=0x0601 _WIN32_WINNT=0x0601

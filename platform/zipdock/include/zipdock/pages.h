@@ -5,7 +5,7 @@
 
 // The site's base address, a setting of the build; https, ending with "/".
 #ifndef QX_SOCIAL_BASE_URL
-#define QX_SOCIAL_BASE_URL "https://www.facebook.com/"
+#error "QX_SOCIAL_BASE_URL comes from the build (cmake/QxCommon.cmake)"
 #endif
 
 // Address opened by the entry point of that name; nullptr for another name.

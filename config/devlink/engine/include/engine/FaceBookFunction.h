@@ -7,7 +7,7 @@
 
 // The site's base address, a setting of the build; it ends with "/".
 #ifndef QX_SOCIAL_BASE_URL
-#define QX_SOCIAL_BASE_URL "https://www.facebook.com/"
+#error "QX_SOCIAL_BASE_URL comes from the build (cmake/QxCommon.cmake)"
 #endif
 #define QX_WIDEN_(s) L##s
 #define QX_WIDEN(s) QX_WIDEN_(s)
