@@ -10,6 +10,29 @@ set(CMAKE_CXX_EXTENSIONS OFF)
 
 set(QX_ROOT ${CMAKE_SOURCE_DIR})
 set(QX_DIST_DIR ${QX_ROOT}/dist CACHE PATH "Where the deliverables are assembled as they ship")
+
+# The programs and libraries ship 32-bit. The 64-bit tree builds the driver,
+# which ships, and the same user-mode code again for the tests only, so that
+# every test also runs on machines that cannot execute 32-bit programs.
+# QX_STAGE_DIR is where a tree assembles its user-mode files as they ship:
+# dist/ itself in the 32-bit tree, a folder of its own in the 64-bit tree.
+if(QX_ARCH STREQUAL "win32")
+    set(QX_USER_SHIPS TRUE)
+    set(QX_STAGE_DIR ${QX_DIST_DIR})
+    set(QX_TEST_SUFFIX "")
+else()
+    set(QX_USER_SHIPS FALSE)
+    set(QX_STAGE_DIR ${CMAKE_BINARY_DIR}/stage)
+    # User-mode tests of the 64-bit tree carry this suffix, so that both
+    # copies of a test show apart in one run (qx_add_test adds it).
+    set(QX_TEST_SUFFIX "_x64")
+endif()
+# The same folders as Wine sees them (drive Z: is the Unix root), as wide
+# string literals for test programs: -DNAME=${QX_STAGE_DIR_WLIT}.
+string(REPLACE "/" "\\\\" _qx_stage_win "${QX_STAGE_DIR}")
+set(QX_STAGE_DIR_WLIT "L\"Z:${_qx_stage_win}\"")
+string(REPLACE "/" "\\\\" _qx_dist_win "${QX_DIST_DIR}")
+set(QX_DIST_DIR_WLIT "L\"Z:${_qx_dist_win}\"")
 option(QX_WERROR "Treat warnings as errors" OFF)
 
 # The social network's site, opened by the program's page functions and by
@@ -20,9 +43,7 @@ set(QX_SOCIAL_BASE_URL "https://www.facebook.com/" CACHE STRING
 if(NOT QX_SOCIAL_BASE_URL MATCHES "^https://[^\"]+/$")
     message(FATAL_ERROR "QX_SOCIAL_BASE_URL must be an https address ending with /")
 endif()
-if(QX_ARCH STREQUAL "win32")
-    add_compile_definitions("QX_SOCIAL_BASE_URL=\"${QX_SOCIAL_BASE_URL}\"")
-endif()
+add_compile_definitions("QX_SOCIAL_BASE_URL=\"${QX_SOCIAL_BASE_URL}\"")
 
 # User-mode code: Unicode, Windows 7 headers, the shell structures at the
 # sizes the programs expect.
@@ -44,12 +65,18 @@ function(qx_user_target target)
     endif()
 endfunction()
 
-# Copy a built target into dist/ under its own or another file name.
-#   qx_dist(target [AS file name] [SUBDIR dir])
+# Copy a built target where it ships under its own or another file name:
+# user-mode files into the tree's stage folder (dist/ in the 32-bit tree),
+# KERNEL images into dist/.
+#   qx_dist(target [KERNEL] [AS file name] [SUBDIR dir])
 # Copies, never links: a DLL's shared section is shared by hard-linked files.
 function(qx_dist target)
-    cmake_parse_arguments(D "" "AS;SUBDIR" "" ${ARGN})
-    set(dest ${QX_DIST_DIR})
+    cmake_parse_arguments(D "KERNEL" "AS;SUBDIR" "" ${ARGN})
+    if(D_KERNEL)
+        set(dest ${QX_DIST_DIR})
+    else()
+        set(dest ${QX_STAGE_DIR})
+    endif()
     if(D_SUBDIR)
         set(dest ${dest}/${D_SUBDIR})
     endif()
@@ -62,7 +89,7 @@ function(qx_dist target)
     # keeps it). Kernel images are finished by their own build, checksum
     # included, and are copied as they are.
     set(strip_cmd)
-    if(QX_ARCH STREQUAL "win32" AND CMAKE_STRIP)
+    if(NOT D_KERNEL AND CMAKE_STRIP)
         set(strip_cmd COMMAND ${CMAKE_STRIP} -s ${dest}/${name})
     endif()
     add_custom_command(TARGET ${target} POST_BUILD
@@ -72,13 +99,13 @@ function(qx_dist target)
         VERBATIM)
 endfunction()
 
-# Copy data files (relative to the calling folder) into dist/, keeping their
-# relative paths.
+# Copy data files (relative to the calling folder) into the stage folder
+# (dist/ in the 32-bit tree), keeping their relative paths.
 function(qx_dist_files)
     cmake_parse_arguments(D "" "SUBDIR;TARGET" "FILES" ${ARGN})
     set(outs)
     foreach(f IN LISTS D_FILES)
-        set(dest ${QX_DIST_DIR})
+        set(dest ${QX_STAGE_DIR})
         if(D_SUBDIR)
             set(dest ${dest}/${D_SUBDIR})
         endif()
@@ -91,7 +118,9 @@ function(qx_dist_files)
     add_custom_target(${D_TARGET} ALL DEPENDS ${outs})
 endfunction()
 
-# A test program run under Wine, one CTest entry per program.
+# A test program run under Wine, one CTest entry per program. The entry is
+# the target's name plus the folder's QX_TEST_SUFFIX ("_x64" for the
+# user-mode tests of the 64-bit tree).
 #   qx_add_test(name LABEL label SOURCES ... [LIBS ...] [DESKTOP] [TIMEOUT s])
 # DESKTOP: the test injects input or needs the desktop to itself; such tests
 # never run at the same time as each other.
@@ -104,13 +133,14 @@ function(qx_add_test name)
     else()
         target_link_libraries(${name} PRIVATE qxtest gtest_main gmock ${T_LIBS})
     endif()
-    add_test(NAME ${name} COMMAND ${QX_ROOT}/tools/wine-run $<TARGET_FILE:${name}>)
+    set(test ${name}${QX_TEST_SUFFIX})
+    add_test(NAME ${test} COMMAND ${QX_ROOT}/tools/wine-run $<TARGET_FILE:${name}>)
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 300)
     endif()
-    set_tests_properties(${name} PROPERTIES LABELS "${T_LABEL}" TIMEOUT ${T_TIMEOUT})
+    set_tests_properties(${test} PROPERTIES LABELS "${T_LABEL}" TIMEOUT ${T_TIMEOUT})
     if(T_DESKTOP)
-        set_tests_properties(${name} PROPERTIES RESOURCE_LOCK desktop)
+        set_tests_properties(${test} PROPERTIES RESOURCE_LOCK desktop)
     endif()
 endfunction()
 

@@ -8,7 +8,9 @@
 #include "lock_icons.h"
 #include "resource.h"
 
+#ifndef _WIN64
 static_assert(sizeof(NOTIFYICONDATAW) == 956, "the full notification-area structure");
+#endif
 
 namespace {
 

@@ -1,4 +1,4 @@
-// The contract as the 32-bit program sees it.
+// The contract as the program sees it (32-bit as it ships; also built 64-bit for the tests).
 #include <windows.h>
 #include <winioctl.h>
 
@@ -6,7 +6,9 @@
 
 #include "qxioctl.h"
 
+#ifndef _WIN64
 static_assert(sizeof(void*) == 4, "the program is 32-bit");
+#endif
 static_assert(sizeof(HID_REQUEST) == 14, "header plus one data byte, padded");
 
 namespace {

@@ -4,6 +4,13 @@
 # run the golden request vectors against it.   wine_smoke.sh <qxwkmdrv.sys> <smoke32.exe> <prefix dir>
 set -uo pipefail
 sys=$1 probe=$2 prefix=$3
+# The probe is a 32-bit program: on a machine that cannot run one, there is
+# nothing to check (tools/wine-env tells which trees run here).
+source "$(dirname "$0")/../../tools/wine-env"
+if ! qx_runs_win32; then
+    echo "smoke: skipped: $QX_ARCH_NOTE"
+    exit 77
+fi
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 wine64=$(command -v wine64 || echo /usr/lib/wine/wine64)
 [ -x "$wine64" ] || { echo "smoke: no wine64"; exit 1; }

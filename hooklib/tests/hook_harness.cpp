@@ -7,6 +7,7 @@
 namespace hooktest {
 
 std::wstring DistDir() { return QX_TEST_DIST_DIR; }
+std::wstring ShippedDir() { return QX_TEST_SHIPPED_DIR; }
 
 bool IsTestKey(DWORD vk) { return vk >= VK_F13 && vk <= VK_F24; }
 

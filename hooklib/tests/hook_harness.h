@@ -15,8 +15,11 @@
 
 namespace hooktest {
 
-// dist/ as a Windows path.
+// The folder this build tree assembles the shipped files in, as a Windows
+// path: dist/ in the 32-bit tree, the 64-bit test build's own copy there.
 std::wstring DistDir();
+// dist/ itself, whatever the tree: for checks that only read the files.
+std::wstring ShippedDir();
 
 // Keys the tests inject: F13 to F24 do nothing anywhere.
 bool IsTestKey(DWORD vk);

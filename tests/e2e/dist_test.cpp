@@ -12,15 +12,18 @@
 
 namespace {
 
-// dist/ as a Windows path (Wine maps the Unix root to drive Z:).
-std::wstring DistDir() {
-    std::string unix = QX_DIST_DIR_UNIX;
+// A Unix folder as a Windows path (Wine maps the Unix root to drive Z:).
+std::wstring WinePath(const std::string& unix) {
     std::wstring w = L"Z:";
     for (char c : unix) w += (c == '/') ? L'\\' : static_cast<wchar_t>(c);
     return w;
 }
 
-std::wstring Dist(const std::wstring& name) { return DistDir() + L"\\" + name; }
+// A file of dist/, as it ships.
+std::wstring Dist(const std::wstring& name) { return WinePath(QX_DIST_DIR_UNIX) + L"\\" + name; }
+// A file as this build tree assembles it: dist/ itself in the 32-bit tree;
+// the 64-bit test build's own copy, which this program can load, otherwise.
+std::wstring Staged(const std::wstring& name) { return WinePath(QX_STAGE_DIR_UNIX) + L"\\" + name; }
 
 bool FileExists(const std::wstring& path) {
     DWORD a = GetFileAttributesW(path.c_str());
@@ -222,7 +225,7 @@ TEST(Dist, ShippedPerilinkOpensTheShippedReceiverIds) {
         present += std::wstring(text) + L";";
     }
     SetEnvironmentVariableW(L"PERILINK_PRESENT", present.c_str());
-    HMODULE lib = LoadLibraryW(Dist(L"Perilink.dll").c_str());
+    HMODULE lib = LoadLibraryW(Staged(L"Perilink.dll").c_str());
     ASSERT_NE(lib, nullptr);
     typedef HANDLE(__cdecl * OpenFn)(DWORD, DWORD, LPCWSTR, DWORD, DWORD);
     auto open = reinterpret_cast<OpenFn>(reinterpret_cast<void (*)()>(GetProcAddress(lib, "OpenHidDevice")));

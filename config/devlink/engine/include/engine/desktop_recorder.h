@@ -201,8 +201,10 @@ public:
             return s;
         }
         case DesktopCall::Shell:
-            std::snprintf(buf, sizeof buf, "@%lu shell hwnd=%p %s %s params=%s dir=%s show=%d",
-                          (unsigned long)c.time, (void*)c.hwnd, Narrow(c.verb).c_str(),
+            // Window handles carry 32 significant bits in either bitness:
+            // the line reads the same in the 32- and the 64-bit build.
+            std::snprintf(buf, sizeof buf, "@%lu shell hwnd=%08lX %s %s params=%s dir=%s show=%d",
+                          (unsigned long)c.time, (unsigned long)(UINT_PTR)c.hwnd, Narrow(c.verb).c_str(),
                           Narrow(c.file).c_str(), Narrow(c.params).c_str(), Narrow(c.dir).c_str(),
                           c.show);
             return buf;
