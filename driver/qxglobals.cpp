@@ -29,6 +29,8 @@ volatile ULONG gFilterKey[QX_FILTERKEY_COUNT];
 volatile LONG gDeviceStarted;
 
 ULONG g_perKey;
+ULONG g_perUsage;
+ULONG g_passedUsage;
 ULONG preMouseButton;
 ULONG preB;
 ULONG preB1;

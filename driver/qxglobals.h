@@ -56,7 +56,9 @@ extern volatile ULONG gFilterKey[QX_FILTERKEY_COUNT];
 extern volatile LONG gDeviceStarted;
 
 // Previous-report state, compared and updated under gEventQueueLock.
-extern ULONG g_perKey;
+extern ULONG g_perKey;                  // mask bit of the swallowed consumer key held, 0 for none
+extern ULONG g_perUsage;                // its usage, 0 for none
+extern ULONG g_passedUsage;             // the consumer key Windows saw go down and holds, 0 for none
 extern ULONG preMouseButton;
 extern ULONG preB;
 extern ULONG preB1;

@@ -109,32 +109,53 @@ static LONG QxFilterGamepad(PDEVICE_EXTENSION ext, PUCHAR r) {
     return count;
 }
 
+// The receiver's consumer report names the one key now down, so a report
+// with another usage, or with none, ends the key named before. A swallowed
+// press gets its release word when it ends, however it ends. A report
+// swallowed while Windows holds a key it saw go down reaches Windows as a
+// release of that key (report id kept, usage cleared) instead of being
+// dropped, so no key is left down there.
 static LONG QxFilterConsumer(PUCHAR r) {
     LONG count = 0;
     ULONG mask = kb_filter_out;
     USHORT usage = static_cast<USHORT>(r[1] | (r[2] << 8));
     QX_TRACE(QXDBG_REPORT, "QX: uHidCode= 0x%x, kb_filter_out= 0x%x\n", usage, mask);
 
+    BOOLEAN ended = g_perUsage != 0 && usage != g_perUsage;
+    if (ended) {
+        QxQueue(EVT_CONSUMER_RELEASE, &count);
+        g_perUsage = 0;
+        g_perKey = 0;
+    }
     BOOLEAN filter = FALSE;
     if (usage == 0) {
-        if (g_perKey & mask) {
-            filter = TRUE;
-            g_perKey = 0;
-        }
+        filter = ended;
     } else {
         ULONG bit = QxConsumerUsageBit(usage);
         if (bit && (mask & bit)) {
             filter = TRUE;
+            QxQueue(QxMakeConsumerEvent(usage), &count);
+            g_perUsage = usage;
             g_perKey = bit;
         }
     }
     QX_TRACE(QXDBG_REPORT, "QX: g_perKey=0x%x, bFilter=0x%x\n", g_perKey, filter);
 
     if (filter) {
-        QxQueue(QxMakeConsumerEvent(usage), &count);
-        r[0] = r[1] = r[2] = 0;
+        if (g_passedUsage == 0) r[0] = 0;
+        r[1] = r[2] = 0;
+        g_passedUsage = 0;
+    } else {
+        g_passedUsage = usage;
     }
     return count;
+}
+
+// A 3-byte report that leaves without the consumer branch (no semaphore, no
+// consumer mask) reaches Windows as it came: the key it names is the one
+// Windows now holds.
+static inline void QxConsumerPassed(PUCHAR r, ULONG length) {
+    if (length == 3) g_passedUsage = r[1] | (static_cast<ULONG>(r[2]) << 8);
 }
 
 // Mouse reports of 7 bytes carry wheel and tilt in bytes 5 and 6, longer
@@ -194,6 +215,7 @@ extern "C" VOID QxFilterReport(PDEVICE_EXTENSION ext, PUCHAR report, ULONG lengt
     PKSEMAPHORE user = UserEvent;
     PKSEMAPHORE joy = JoyUserEvent;
     if (!user && !joy) {
+        QxConsumerPassed(report, length);
         KeReleaseSpinLock(&gEventQueueLock, irql);
         return;
     }
@@ -202,6 +224,7 @@ extern "C" VOID QxFilterReport(PDEVICE_EXTENSION ext, PUCHAR report, ULONG lengt
     ULONG countBefore = gEventCount;
     LONG queued = 0;
     PKSEMAPHORE target = NULL;
+    BOOLEAN consumer = FALSE;
     if (length == 27 && joy) {
         queued = QxFilterGamepad(ext, report);
         target = joy;
@@ -210,6 +233,7 @@ extern "C" VOID QxFilterReport(PDEVICE_EXTENSION ext, PUCHAR report, ULONG lengt
         // program waits for its words.
         if (length == 3 && kb_filter_out != 0) {
             queued = QxFilterConsumer(report);
+            consumer = TRUE;
         } else if (ext->InterType == QX_INTERTYPE_MOUSE) {
             queued = QxFilterMouse(report, length);
         } else if (ext->InterType == QX_INTERTYPE_KEYBOARD) {
@@ -217,6 +241,8 @@ extern "C" VOID QxFilterReport(PDEVICE_EXTENSION ext, PUCHAR report, ULONG lengt
         }
         target = user;
     }
+    // The mouse and keyboard branches leave 3-byte reports untouched.
+    if (!consumer) QxConsumerPassed(report, length);
 
     // Released under the lock, so no clear code can drop the reference
     // meanwhile, and so that the words of a report whose units the semaphore

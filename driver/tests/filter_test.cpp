@@ -79,8 +79,10 @@ std::vector<ReportCase> Cases() {
          {{Consumer(0xE9), kZero3}, {Consumer(0), kZero3}}, {0x400000E9, EVT_CONSUMER_RELEASE}, 2, 0},
         {"consumer key whose bit is clear passes", Iface::Hid, 1, 0, KBFILTER_MUTE, 0, {}, true, false,
          {{Consumer(0xE9), Consumer(0xE9)}, {Consumer(0), Consumer(0)}}, {}, 0, 0},
+        // 0x30D replaces the swallowed 0x30B: that press ends there, and
+        // Windows, which saw 0x30D go down, gets its release.
         {"consumer range bit", Iface::Hid, 1, 0, KBFILTER_VENDOR_OTHER, 0, {}, true, false,
-         {{Consumer(0x30B), kZero3}, {Consumer(0x30D), Consumer(0x30D)}, {Consumer(0), kZero3}},
+         {{Consumer(0x30B), kZero3}, {Consumer(0x30D), Consumer(0x30D)}, {Consumer(0), Consumer(0)}},
          {0x4000030B, EVT_CONSUMER_RELEASE}, 2, 0},
         {"reserved consumer bits select no usage", Iface::Hid, 1, 0, KBFILTER_RESERVED_21 | KBFILTER_RESERVED_22, 0, {},
          true, false, {{Consumer(0xE9), Consumer(0xE9)}, {Consumer(0), Consumer(0)}}, {}, 0, 0},
@@ -184,6 +186,135 @@ TEST_F(Reports, ReportPrintsFollowBit2) {
     EXPECT_EQ(out[1], "QX: curKey= 0x3a00\n");
     EXPECT_EQ(out[2], "QX: gFilterKey[0]= 0x3a00\n");
     FetchAll();
+}
+
+// ---------------------------------------------------------------- consumer keys
+
+// The receiver's consumer report: report id 2 and the one usage down. A
+// report with another usage ends the key named before (a rollover).
+Bytes Usage(uint16_t usage) { return {0x02, static_cast<uint8_t>(usage), static_cast<uint8_t>(usage >> 8)}; }
+const Bytes kDropped = {0, 0, 0};          // swallowed: Windows drops it
+const Bytes kReleased = {0x02, 0, 0};      // Windows sees its key released
+
+// The bits the program always sets (task switch and the receiver's own keys).
+constexpr uint32_t kAlwaysOn =
+    KBFILTER_TASK_SELECT | KBFILTER_VENDOR_2003 | KBFILTER_VENDOR_2103 | KBFILTER_VENDOR_30D | KBFILTER_VENDOR_308;
+constexpr uint16_t kVolumeUp = 0xE9, kVolumeDown = 0xEA, kMute = 0xE2, kPlay = 0xCD, kTask = 0x1A2;
+constexpr uint32_t kRelease = EVT_CONSUMER_RELEASE;
+uint32_t Press(uint16_t usage) { return QxMakeConsumerEvent(usage); }
+
+struct ConsumerCase {
+    const char* name;
+    uint32_t kb;
+    std::vector<Step> steps;
+    Words words;               // one unit released for each
+};
+
+std::vector<ConsumerCase> ConsumerCases() {
+    // Volume Up and Volume Down reassigned, Mute and Play/Pause not.
+    const uint32_t kb = kAlwaysOn | KBFILTER_VOLUME_UP | KBFILTER_VOLUME_DOWN;
+    return {
+        {"reassigned press and release", kb,
+         {{Usage(kVolumeUp), kDropped}, {Usage(0), kDropped}}, {Press(kVolumeUp), kRelease}},
+        {"unassigned press and release", kb,
+         {{Usage(kMute), Usage(kMute)}, {Usage(0), Usage(0)}}, {}},
+        {"always-on press and release", kb,
+         {{Usage(kTask), kDropped}, {Usage(0), kDropped}}, {Press(kTask), kRelease}},
+        {"a release with no key down passes", kb, {{Usage(0), Usage(0)}}, {}},
+        {"unassigned while a reassigned key is held", kb,
+         {{Usage(kVolumeUp), kDropped}, {Usage(kMute), Usage(kMute)}, {Usage(0), Usage(0)}},
+         {Press(kVolumeUp), kRelease}},
+        {"reassigned while an unassigned key is held", kb,
+         {{Usage(kMute), Usage(kMute)}, {Usage(kVolumeUp), kReleased}, {Usage(0), kDropped}},
+         {Press(kVolumeUp), kRelease}},
+        {"reassigned after reassigned", kb,
+         {{Usage(kVolumeUp), kDropped}, {Usage(kVolumeDown), kDropped}, {Usage(0), kDropped}},
+         {Press(kVolumeUp), kRelease, Press(kVolumeDown), kRelease}},
+        {"unassigned after unassigned", kb,
+         {{Usage(kMute), Usage(kMute)}, {Usage(kPlay), Usage(kPlay)}, {Usage(0), Usage(0)}}, {}},
+        {"always-on while a reassigned key is held", kb,
+         {{Usage(kVolumeUp), kDropped}, {Usage(kTask), kDropped}, {Usage(0), kDropped}},
+         {Press(kVolumeUp), kRelease, Press(kTask), kRelease}},
+        {"reassigned while an always-on key is held", kb,
+         {{Usage(kTask), kDropped}, {Usage(kVolumeDown), kDropped}, {Usage(0), kDropped}},
+         {Press(kTask), kRelease, Press(kVolumeDown), kRelease}},
+        {"always-on while an unassigned key is held", kb,
+         {{Usage(kMute), Usage(kMute)}, {Usage(kTask), kReleased}, {Usage(0), kDropped}},
+         {Press(kTask), kRelease}},
+        {"reassigned, unassigned, reassigned again", kb,
+         {{Usage(kVolumeUp), kDropped}, {Usage(kMute), Usage(kMute)}, {Usage(kVolumeUp), kReleased},
+          {Usage(0), kDropped}},
+         {Press(kVolumeUp), kRelease, Press(kVolumeUp), kRelease}},
+        {"unassigned, reassigned, unassigned", kb,
+         {{Usage(kMute), Usage(kMute)}, {Usage(kVolumeUp), kReleased}, {Usage(kPlay), Usage(kPlay)},
+          {Usage(0), Usage(0)}},
+         {Press(kVolumeUp), kRelease}},
+        {"two usages of one range bit", KBFILTER_VENDOR_OTHER,
+         {{Usage(0x301), kDropped}, {Usage(0x302), kDropped}, {Usage(0), kDropped}},
+         {Press(0x301), kRelease, Press(0x302), kRelease}},
+        // The same usage again is the held press repeated, not a new one.
+        {"a repeated report of the held key", kb,
+         {{Usage(kVolumeUp), kDropped}, {Usage(kVolumeUp), kDropped}, {Usage(0), kDropped}},
+         {Press(kVolumeUp), Press(kVolumeUp), kRelease}},
+    };
+}
+
+class ConsumerKeys : public DriverFixture {
+protected:
+    void Pass(simk::InterfaceId i, const std::vector<Step>& steps) {
+        for (size_t k = 0; k < steps.size(); ++k) {
+            SCOPED_TRACE(k);
+            simk::ReportResult r = simk::PassReport(i, steps[k].report);
+            ASSERT_TRUE(r.completed);
+            EXPECT_EQ(r.bytes, steps[k].passed);
+        }
+    }
+};
+
+TEST_F(ConsumerKeys, TableOfOverlappingKeys) {
+    for (const ConsumerCase& c : ConsumerCases()) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        simk::InterfaceId i = AddStarted(Iface::Hid, 1);
+        ASSERT_EQ(SetValue(IOCTL_SET_KBFILTER, c.kb).status, 0u);
+        uint64_t sem = SetSemaphore();
+        Pass(i, c.steps);
+        EXPECT_EQ(simk::SemaphoreReleasedUnits(proc_, sem), c.words.size());
+        EXPECT_EQ(FetchAll(), c.words);
+    }
+}
+
+// The program takes a key out of the mask while it is held: the press was
+// swallowed, so its release is swallowed and reported all the same.
+TEST_F(ConsumerKeys, AHeldKeyTakenOutOfTheMaskStillGetsItsRelease) {
+    simk::InterfaceId i = AddStarted(Iface::Hid, 1);
+    SetValue(IOCTL_SET_KBFILTER, kAlwaysOn | KBFILTER_VOLUME_UP);
+    uint64_t sem = SetSemaphore();
+    Pass(i, {{Usage(kVolumeUp), kDropped}});
+    SetValue(IOCTL_SET_KBFILTER, kAlwaysOn);
+    Pass(i, {{Usage(0), kDropped}, {Usage(kMute), Usage(kMute)}, {Usage(0), Usage(0)}});
+    EXPECT_EQ(simk::SemaphoreReleasedUnits(proc_, sem), 2u);
+    EXPECT_EQ(FetchAll(), (Words{Press(kVolumeUp), kRelease}));
+}
+
+// A key Windows got while no program filtered consumer reports (none
+// attached, or no consumer mask yet) is still released there when a
+// reassigned key follows it.
+TEST_F(ConsumerKeys, AKeyWindowsGotBeforeFilteringStillGetsItsRelease) {
+    for (bool attached : {false, true}) {
+        SCOPED_TRACE(attached ? "semaphore set, no consumer mask" : "no program attached");
+        TearDown();
+        SetUp();
+        simk::InterfaceId i = AddStarted(Iface::Hid, 1);
+        uint64_t sem = attached ? SetSemaphore() : 0;
+        Pass(i, {{Usage(kMute), Usage(kMute)}});
+        SetValue(IOCTL_SET_KBFILTER, kAlwaysOn | KBFILTER_VOLUME_UP);
+        if (!attached) sem = SetSemaphore();
+        Pass(i, {{Usage(kVolumeUp), kReleased}, {Usage(0), kDropped}});
+        EXPECT_EQ(simk::SemaphoreReleasedUnits(proc_, sem), 2u);
+        EXPECT_EQ(FetchAll(), (Words{Press(kVolumeUp), kRelease}));
+    }
 }
 
 // ---------------------------------------------------------------- gamepad

@@ -19,7 +19,7 @@ extern "C" void QxProbeResetImage(void) {
     ms_filter_out = kb_filter_out = joy_filter0 = joy_filter1 = bDebug = 0;
     for (ULONG i = 0; i < QX_FILTERKEY_COUNT; ++i) gFilterKey[i] = 0;
     gDeviceStarted = 0;
-    g_perKey = preMouseButton = preB = preB1 = preHat0 = preHat1 = 0;
+    g_perKey = g_perUsage = g_passedUsage = preMouseButton = preB = preB1 = preHat0 = preHat1 = 0;
 }
 
 extern "C" QxProbeExtension QxProbeReadExtension(void* extension) {
