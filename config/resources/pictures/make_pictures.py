@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
 """Draws every picture of the configuration program.
 
-    make_pictures.py --list              names the files it writes, one a line
-    make_pictures.py OUTPUT_DIR [--sheet FILE]
+    make_pictures.py --data DATA --list            names the files it writes, one a line
+    make_pictures.py --data DATA OUTPUT_DIR [--sheet FILE]
+    make_pictures.py --data DATA --update-layouts  writes the pages' rectangles into
+                                                   every model's DeviceSkn.xml
 
 writes into OUTPUT_DIR:
     res/    the pictures built into the program (QXConfig.rc names them)
-    skins/  the pictures shipped in the skins folder beside the program
+    skins/  the pictures shipped in the skins folder beside the program: the
+            shared ones and those of every model that DATA/QXType.ini lists
 and, with --sheet, a contact sheet of all of them as one PNG.
 """
 import io
@@ -14,7 +17,9 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+DATA_DIR = None  # the data folder, from --data
 
+import models  # noqa: E402
 import small  # noqa: E402
 import windows  # noqa: E402
 
@@ -42,6 +47,7 @@ def outputs():
     files = [("res/" + k, v) for k, v in sorted(resource_pictures().items())]
     files.append(("res/QXConfig.ico", small.write_ico(small.icon_images())))
     files += [("skins/" + k, v) for k, v in sorted(skin_pictures().items())]
+    files += sorted(models.model_pictures(DATA_DIR).items())
     return files
 
 
@@ -57,7 +63,8 @@ def names():
                     "menu1_n.png", "menu1_o.png", "menu1_d.png"] +
                    [s + t + ".BMP" for s in ("MenuNor", "MenuOver", "MenuDown") for t in ("", "HaveSub")] +
                    ["%s_%s.png" % (k, l) for k in ("up", "down", "delay") for l in ("normal", "select")])
-    return ["res/" + n for n in res] + ["res/QXConfig.ico"] + ["skins/" + n for n in skins]
+    per_model = [n for m in models.list_models(DATA_DIR) for n in models.file_names(m)]
+    return ["res/" + n for n in res] + ["res/QXConfig.ico"] + ["skins/" + n for n in skins] + sorted(per_model)
 
 
 def encode(img, rel):
@@ -88,25 +95,42 @@ def write_if_changed(path, data):
 
 
 def main(argv):
-    if argv[1:] == ["--list"]:
+    import argparse
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("out_dir", nargs="?")
+    ap.add_argument("--data", required=True, help="the data folder (QXType.ini and the skins' layouts)")
+    ap.add_argument("--list", action="store_true")
+    ap.add_argument("--sheet")
+    ap.add_argument("--update-layouts", action="store_true",
+                    help="write the pages' rectangles into every DeviceSkn.xml")
+    args = ap.parse_args(argv[1:])
+    global DATA_DIR
+    DATA_DIR = args.data
+    if args.update_layouts:
+        for m in models.list_models(DATA_DIR):
+            models.check_or_update(m, update=True)
+        return 0
+    if args.list:
         print("\n".join(names()))
         return 0
-    if len(argv) not in (2, 4) or (len(argv) == 4 and argv[2] != "--sheet"):
-        print(__doc__, file=sys.stderr)
-        return 2
-    out_dir = argv[1]
+    if not args.out_dir:
+        ap.error("name the output folder")
+    stale = [m.path for m in models.list_models(DATA_DIR) if not models.check_or_update(m, update=False)]
+    if stale:
+        raise SystemExit("make_pictures: the rectangles in %s are not those of the pictures; run "
+                         "make_pictures.py --data <data folder> --update-layouts" % ", ".join(stale))
     files = outputs()
     listed = names()
     if sorted(p for p, _ in files) != sorted(listed):
         raise SystemExit("make_pictures: the list of files and the drawn files differ: %r" %
                          sorted(set(listed) ^ {p for p, _ in files}))
     for rel, item in files:
-        path = os.path.join(out_dir, rel)
+        path = os.path.join(args.out_dir, rel)
         os.makedirs(os.path.dirname(path), exist_ok=True)
         write_if_changed(path, item if isinstance(item, bytes) else encode(item, rel))
-    if len(argv) == 4:
+    if args.sheet:
         import sheet
-        sheet.contact_sheet([(rel, item) for rel, item in files], argv[3])
+        sheet.contact_sheet(files, args.sheet)
     return 0
 
 

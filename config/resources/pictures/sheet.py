@@ -28,6 +28,9 @@ def _checker(w, h):
 
 
 def contact_sheet(files, path, width=1500):
+    import preview
+    pics = {rel: _picture(item) for rel, item in files}
+    files = preview.previews(pics) + list(files)
     fnt = font(11)
     pad, label_h = 14, 16
     placed = []
@@ -48,8 +51,9 @@ def contact_sheet(files, path, width=1500):
     d = ImageDraw.Draw(sheet)
     for rel, img, x, y in placed:
         w, h = img.size
-        d.text((x, y), "%s  %d x %d" % (rel, w, h), font=fnt, fill=LABEL)
-        if img.mode == "RGBA":
+        label = rel if rel.startswith("preview") else "%s  %d x %d" % (rel, w, h)
+        d.text((x, y), label, font=fnt, fill=LABEL)
+        if img.mode == "RGBA" and not rel.startswith("preview"):
             back = _checker(w, h)
             back.paste(img, (0, 0), img)
             img = back

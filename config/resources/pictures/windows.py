@@ -92,10 +92,20 @@ def restore_bar(c, rect, look):
     c.shape(edge, lambda p: p.rrect(x0, y0, x1, y1, r), box=rect)
     c.shape(Gradient(top, bottom), lambda p: p.rrect(x0 + 1, y0 + 1, x1 - 1, y1 - 1, r - 1),
             box=inset(rect, 1))
-    cx, cy = x0 + 15.5, (y0 + y1) / 2
-    c.shape(ring, lambda p: (p.arc(cx, cy, 5.6, 300, 240 + 360, 1.5),
-                             p.polygon([(cx + 1.2, cy - 8.6), (cx + 5.4, cy - 5.2), (cx + 0.6, cy - 3.0)])),
-            box=rect)
+    circular_arrow(c, (x0 + 12.5, (y0 + y1) / 2), 5.2, ring, rect)
+
+
+def circular_arrow(c, centre, r, colour, box):
+    """A ring open at the top right, its arrow head ending the arc clockwise."""
+    import math
+    cx, cy = centre
+    start, end = -30.0, 255.0
+    a = math.radians(end)
+    px, py = cx + r * math.cos(a), cy + r * math.sin(a)
+    tx, ty = -math.sin(a), math.cos(a)      # clockwise tangent
+    nx, ny = math.cos(a), math.sin(a)       # outward normal
+    head = [(px + tx * 3.6, py + ty * 3.6), (px + nx * 3.0, py + ny * 3.0), (px - nx * 3.0, py - ny * 3.0)]
+    c.shape(colour, lambda p: (p.arc(cx, cy, r + 0.75, start, end - 6, 1.5), p.polygon(head)), box=box)
 
 
 def main_window(look):
@@ -201,10 +211,6 @@ def combo(look):
     c = Canvas(*COMBO_SIZE)
     dialog_frame(c, 28)
     field(c, COMBO_FIELD)
-    # A keyboard key cap at the left of the field tells what goes there.
-    x0, y0 = COMBO_FIELD[0] + 6, COMBO_FIELD[1] + 5
-    c.shape((120, 128, 138), lambda p: p.ring_rrect(x0, y0, x0 + 16, y0 + 14, 3, 1.2), box=COMBO_FIELD)
-    c.shape((120, 128, 138), lambda p: p.rect(x0 + 4, y0 + 9, x0 + 12, y0 + 10.4), box=COMBO_FIELD)
     for r in (COMBO_OK, COMBO_CANCEL):
         button_place(c, r, look)
     close_place(c, COMBO_CLOSE, look)
@@ -261,8 +267,8 @@ def mouse_picture(c, look):
     body = (x0, y0, x1, bottom)
 
     def outline(p, d, fill=255):
-        p.rrect(x0 + d, y0 + d, x1 - d, bottom - d, 22 - d, fill, corners=(True, True, False, False))
-        p.rrect(x0 + d, y0 + 30, x1 - d, bottom - d, 16 - d, fill)
+        p.rrect(x0 + d, y0 + d, x1 - d, y0 + 64, 30 - d, fill, corners=(True, True, False, False))
+        p.rrect(x0 + d, y0 + 34, x1 - d, bottom - d, 14 - d, fill)
 
     c.shape((78, 86, 97), lambda p: outline(p, 0), box=body)
     c.shape((30, 33, 39), lambda p: outline(p, 1.2), box=body)
