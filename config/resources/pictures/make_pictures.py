@@ -130,7 +130,7 @@ def main(argv):
         write_if_changed(path, item if isinstance(item, bytes) else encode(item, rel))
     if args.sheet:
         import sheet
-        sheet.contact_sheet(files, args.sheet)
+        sheet.contact_sheet(files, args.sheet, DATA_DIR)
     return 0
 
 

@@ -133,7 +133,7 @@ def column_layout(n, x0, x1, y0, y1, height=22, max_pitch=28):
 # column on the right.
 class MouseGeometry:
     def __init__(self, codes):
-        self.cx, self.top, self.H, self.W = 150, 12, 196, 126
+        self.cx, self.top, self.H, self.W = 158, 12, 196, 126
         self.bottom = self.top + self.H
         self.y_buttons = self.top + int(self.H * 0.44)
         self.wy = self.top + int(self.H * 0.205)

@@ -194,8 +194,56 @@ def tray_menu(pics):
     return img
 
 
-def previews(pics):
-    return [("preview: main window (OK hovered, Apply pressed)", main_window(pics)),
+def with_page(pics, model, page, hovered, captions, keyboard=False):
+    """The main window with a model's banner and page; the caption box
+    `hovered` under the pointer, so its mark is lit."""
+    import models as M
+    img = main_window(pics)
+    banner = pics["skins/%s/Tevra_Device.png" % model.folder]
+    img.paste(banner, (380, 62), banner)
+    stem = "Keyboard" if keyboard else "Mouse"
+    normal = pics["skins/%s/%s_Normal.bmp" % (model.folder, stem)].copy()
+    over = pics["skins/%s/%s_Over.bmp" % (model.folder, stem)]
+    down = pics["skins/%s/%s_Down.bmp" % (model.folder, stem)]
+    g = page
+    _cut(normal, over, g.captions[hovered])
+    _cut(normal, down, g.marks[hovered])
+    for i, (r, text) in enumerate(zip(g.captions, captions)):
+        colour = ((150, 170, 190) if keyboard else TEXT_HOVER) if i == hovered else TEXT_NORMAL
+        _caption(normal, r, text, colour)
+    img.paste(normal, (48, 118))
+    if keyboard:
+        # A keyboard-only model shows the keyboard tab alone, at the first place.
+        base = pics["res/main_normal.bmp"]
+        img.paste(base.crop((64, 90, 288, 118)), (64, 90))
+        img.paste(pics["skins/device_button_normal.png"], (64, 90))
+        _caption(img, (64, 90, 175, 118), "Keyboard", TEXT_NORMAL)
+    return img
+
+
+def page_previews(pics, data_dir):
+    import models as M
+    out = []
+    mouse_texts = {"Tevra M3": ["Left click", "Right click", "Middle click", "Scroll up", "Scroll down",
+                                "Scroll left", "Scroll right"]}
+    key_texts = {"Tevra K20": ["Play/Pause", "Stop", "Previous track", "Next track", "Mute", "Volume up",
+                               "Volume down", "Media player", "E-mail", "Calculator", "My computer", "Search",
+                               "Home page", "Back", "Forward", "Stop loading", "Refresh", "Favorites", "Zoom in",
+                               "Zoom out"]}
+    for model in M.list_models(data_dir):
+        if model.folder in mouse_texts:
+            g = M.MouseGeometry(model.mouse)
+            out.append(("preview: %s, mouse page, pointer on the left button's caption" % model.folder,
+                        with_page(pics, model, g, 0, mouse_texts[model.folder])))
+        if model.folder in key_texts:
+            g = M.KeyboardGeometry(model.keys)
+            out.append(("preview: %s, keyboard page, pointer on the calculator's caption" % model.folder,
+                        with_page(pics, model, g, 9, key_texts[model.folder], keyboard=True)))
+    return out
+
+
+def previews(pics, data_dir):
+    return page_previews(pics, data_dir) + [("preview: main window (OK hovered, Apply pressed)", main_window(pics)),
             ("preview: message box", message_box(pics)),
             ("preview: program choice", autostart(pics)),
             ("preview: key combination", combo(pics)),

@@ -27,10 +27,10 @@ def _checker(w, h):
     return c
 
 
-def contact_sheet(files, path, width=1500):
+def contact_sheet(files, path, data_dir, width=1500):
     import preview
     pics = {rel: _picture(item) for rel, item in files}
-    files = preview.previews(pics) + list(files)
+    files = preview.previews(pics, data_dir) + list(files)
     fnt = font(11)
     pad, label_h = 14, 16
     placed = []
@@ -39,7 +39,8 @@ def contact_sheet(files, path, width=1500):
     for rel, item in files:
         img = _picture(item)
         w, h = img.size
-        cell_w = max(w, int(fnt.getlength(rel)) + 4)
+        label = rel if rel.startswith("preview") else "%s  %d x %d" % (rel, w, h)
+        cell_w = max(w, int(fnt.getlength(label)) + 4)
         if x + cell_w > width - pad and x > pad:
             x = pad
             y += row_h + pad

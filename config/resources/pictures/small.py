@@ -21,17 +21,17 @@ def mark(c, x0, y0, s):
     r = s * 0.24
     c.shape(Gradient((248, 166, 70), (222, 118, 22)),
             lambda p: p.rrect(x0, y0, x0 + s, y0 + s, r), box=box)
-    # Mouse body, left of centre; arcs of the radio link at the top right.
-    mw, mh = s * 0.36, s * 0.56
-    mx, my = x0 + s * 0.22, y0 + s * 0.30
+    # Mouse body, left of centre; arcs of the radio link at its top right.
+    mw, mh = s * 0.34, s * 0.52
+    mx, my = x0 + s * 0.18, y0 + s * 0.38
     w = max(1.0, s * 0.075)
     c.shape(WHITE, lambda p: p.rrect(mx, my, mx + mw, my + mh, mw / 2), box=box)
     c.shape((226, 126, 30), lambda p: (p.rect(mx + mw / 2 - w / 2, my, mx + mw / 2 + w / 2, my + mh * 0.38),
                                        p.rect(mx, my + mh * 0.38 - w / 2, mx + mw, my + mh * 0.38 + w / 2)),
             box=box)
-    cx, cy = mx + mw * 0.95, my - s * 0.02
-    for k, rr in enumerate((s * 0.20, s * 0.36)):
-        c.shape(WHITE, lambda p, rr=rr: p.arc(cx, cy, rr, 270 + 8, 360 - 8, max(1.0, s * 0.08)), box=box)
+    cx, cy = mx + mw * 0.92, my + s * 0.02
+    for rr in (s * 0.15, s * 0.29):
+        c.shape(WHITE, lambda p, rr=rr: p.arc(cx, cy, rr, 270 + 6, 360 - 6, max(1.0, s * 0.085)), box=box)
 
 
 def logo():
