@@ -273,11 +273,12 @@ def menu_pictures():
 
 
 # ---------------------------------------------------------------------------
-# Function-menu rows (the Popfold menu), 160 x 24, 24-bit bitmaps: normal,
-# hover and pressed, without and with the arrow of a submenu. The middle is
-# uniform, so the menu may stretch a row to its width (keeping 8 pixels at
-# either end).
-FUNC_W, FUNC_H = 160, 24
+# Function-menu rows (the Popfold menu), 24-bit bitmaps: normal, hover and
+# pressed, without and with the arrow of a submenu. 23 pixels high, the
+# menu's row height (the 0x17 it is created with); the middle is uniform, so
+# the menu may stretch a row to its width keeping both ends (up to 23
+# pixels each, where the arrow lies).
+FUNC_W, FUNC_H = 160, 23
 
 
 def func_row(look, sub):
