@@ -80,9 +80,9 @@ def page_background(c, light):
     c.img.paste(img, (0, 0))
 
 
-def caption_boxes(c, boxes, codes, look):
-    for r, code in zip(boxes, codes):
-        button_place(c, r, look, radius=4)
+def caption_boxes(c, boxes, look, deep=False):
+    for r in boxes:
+        button_place(c, r, look, radius=4, deep=deep)
 
 
 def caption_signs(c, boxes, codes):
@@ -252,7 +252,7 @@ def mouse_page(model):
         page_background(c, (g.cx, 110))
         draw_mouse(c, g, set(model.mouse) if look == "pressed" else set())
         caption_signs(c, g.captions, g.codes)
-        caption_boxes(c, g.captions, g.codes, look)
+        caption_boxes(c, g.captions, look)
         looks[look] = c.img
     return g, compose_page(looks, g.captions, g.marks)
 
@@ -349,7 +349,8 @@ def keyboard_page(model):
         page_background(c, (310, 60))
         draw_keyboard(c, g, set(model.keys) if look == "pressed" else set())
         caption_signs(c, g.captions, g.codes)
-        caption_boxes(c, g.captions, g.codes, look)
+        # The key captions turn light blue-grey (0xBEAA96), not white, on hover.
+        caption_boxes(c, g.captions, look, deep=True)
         looks[look] = c.img
     return g, compose_page(looks, g.captions, g.marks)
 

@@ -284,13 +284,16 @@ def inset(r, dx, dy=None):
 # ---------------------------------------------------------------------------
 # Pieces shared by every skinned window.
 
-def button_place(c, rect, look, radius=5):
+def button_place(c, rect, look, radius=5, deep=False):
     """A push-button place: plain at rest, a blue glow on hover, an orange
-    glow while pressed. The caption is drawn by the button itself."""
+    glow while pressed. The caption is drawn by the button itself. `deep`
+    takes a darker blue, for captions whose hover colour is not white."""
     x0, y0, x1, y1 = rect
     w, h = x1 - x0, y1 - y0
     if look == "normal":
         top, bottom, edge = BUTTON_TOP, BUTTON_BOTTOM, BUTTON_EDGE
+    elif look == "hover" and deep:
+        top, bottom, edge = mix(BLUE_TOP, (0, 0, 0), 0.3), mix(BLUE_BOTTOM, (0, 0, 0), 0.3), BLUE_EDGE
     elif look == "hover":
         top, bottom, edge = BLUE_TOP, BLUE_BOTTOM, BLUE_EDGE
     else:
