@@ -11,6 +11,7 @@ BEGIN_MESSAGE_MAP(CBitmapBtn, CButton)
     ON_WM_CAPTURECHANGED()
     ON_WM_ERASEBKGND()
     ON_WM_LBUTTONDOWN()
+    ON_WM_LBUTTONDBLCLK()
     ON_WM_LBUTTONUP()
 END_MESSAGE_MAP()
 
@@ -27,6 +28,10 @@ void Apply(CWnd* pButton, unsigned actions) {
 bool PointerOverSelf(CWnd* pButton) {
     POINT pt = {};
     return ::GetCursorPos(&pt) && ::WindowFromPoint(pt) == pButton->GetSafeHwnd();
+}
+
+void PressAgain(CWnd* pButton, UINT nFlags, CPoint point) {
+    pButton->DefWindowProc(WM_LBUTTONDOWN, nFlags, MAKELPARAM(point.x, point.y));
 }
 
 MoveInput ReadMoveInput(CWnd* pButton, UINT nFlags, CPoint point) {
@@ -186,6 +191,12 @@ void CBitmapBtn::OnLButtonDown(UINT nFlags, CPoint point) {
     if (m_bNotifyMouse) ::PostMessageW(::GetParent(m_hWnd), WM_BTN_MOUSE_EVENT, WM_LBUTTONDOWN,
                                        reinterpret_cast<LPARAM>(m_hWnd));
     CButton::OnLButtonDown(nFlags, point);
+}
+
+void CBitmapBtn::OnLButtonDblClk(UINT nFlags, CPoint point) {
+    if (m_bNotifyMouse) ::PostMessageW(::GetParent(m_hWnd), WM_BTN_MOUSE_EVENT, WM_LBUTTONDOWN,
+                                       reinterpret_cast<LPARAM>(m_hWnd));
+    skinbtn::PressAgain(this, nFlags, point);
 }
 
 void CBitmapBtn::OnLButtonUp(UINT nFlags, CPoint point) {

@@ -15,6 +15,7 @@ BEGIN_MESSAGE_MAP(CGDIBitmapBtn, CButton)
     ON_WM_CAPTURECHANGED()
     ON_WM_ERASEBKGND()
     ON_WM_LBUTTONDOWN()
+    ON_WM_LBUTTONDBLCLK()
     ON_WM_LBUTTONUP()
 END_MESSAGE_MAP()
 
@@ -24,6 +25,7 @@ BEGIN_MESSAGE_MAP(CGDIBitmapBtnEx, CButton)
     ON_WM_CAPTURECHANGED()
     ON_WM_ERASEBKGND()
     ON_WM_LBUTTONDOWN()
+    ON_WM_LBUTTONDBLCLK()
     ON_WM_LBUTTONUP()
 END_MESSAGE_MAP()
 
@@ -219,6 +221,11 @@ void CGDIBitmapBtn::OnLButtonDown(UINT nFlags, CPoint point) {
     CButton::OnLButtonDown(nFlags, point);
 }
 
+void CGDIBitmapBtn::OnLButtonDblClk(UINT nFlags, CPoint point) {
+    ActivateOwner(this);
+    skinbtn::PressAgain(this, nFlags, point);
+}
+
 void CGDIBitmapBtn::OnLButtonUp(UINT, CPoint) { ButtonUp(this, m_bHover); }
 
 // --- CGDIBitmapBtnEx ------------------------------------------------------------
@@ -301,6 +308,11 @@ BOOL CGDIBitmapBtnEx::OnEraseBkgnd(CDC*) { return FALSE; }
 void CGDIBitmapBtnEx::OnLButtonDown(UINT nFlags, CPoint point) {
     ActivateOwner(this);
     CButton::OnLButtonDown(nFlags, point);
+}
+
+void CGDIBitmapBtnEx::OnLButtonDblClk(UINT nFlags, CPoint point) {
+    ActivateOwner(this);
+    skinbtn::PressAgain(this, nFlags, point);
 }
 
 void CGDIBitmapBtnEx::OnLButtonUp(UINT, CPoint) { ButtonUp(this, m_bHover); }

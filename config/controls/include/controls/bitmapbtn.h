@@ -70,6 +70,7 @@ protected:
     afx_msg void OnCaptureChanged(CWnd* pWnd);
     afx_msg BOOL OnEraseBkgnd(CDC* pDC);
     afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
+    afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
     afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
     DECLARE_MESSAGE_MAP()
 
@@ -85,4 +86,8 @@ void Apply(CWnd* pButton, unsigned actions);
 MoveInput ReadMoveInput(CWnd* pButton, UINT nFlags, CPoint point);
 // The window under the cursor is the button itself.
 bool PointerOverSelf(CWnd* pButton);
+// The second press of a double click, handed to the button class as the
+// press it is (an owner-drawn button would otherwise only report
+// BN_DOUBLECLICKED and stay up).
+void PressAgain(CWnd* pButton, UINT nFlags, CPoint point);
 }  // namespace skinbtn
