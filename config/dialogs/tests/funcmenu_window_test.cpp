@@ -171,6 +171,57 @@ TEST_F(FunctionMenuWindowTest, TheKeyboardPageMenuWithTheOfficeGroupOpen) {
     EXPECT_EQ(page_.chosen[0].second, 27);
 }
 
+namespace {
+
+// Row pictures in the manner of the skin: a light row, a dark blue hover
+// row, a pale pressed row; the submenu set with an arrow at its right end.
+COLORREF Mix(COLORREF a, COLORREF b, int t, int n) {
+    return RGB(GetRValue(a) + (GetRValue(b) - GetRValue(a)) * t / n, GetGValue(a) + (GetGValue(b) - GetGValue(a)) * t / n,
+               GetBValue(a) + (GetBValue(b) - GetBValue(a)) * t / n);
+}
+
+void WriteSampleSkin(const std::wstring& skins) {
+    CreateDirectoryW(skins.c_str(), nullptr);
+    struct Look {
+        const wchar_t* name;
+        COLORREF top, bottom, arrow;
+    } looks[] = {{L"MenuNor", RGB(252, 252, 250), RGB(236, 238, 240), RGB(0x53, 0x61, 0x67)},
+                 {L"MenuOver", RGB(58, 150, 230), RGB(30, 110, 200), RGB(255, 255, 255)},
+                 {L"MenuDown", RGB(214, 232, 250), RGB(196, 220, 246), RGB(0xEB, 0x8D, 0x24)}};
+    for (const Look& l : looks)
+        for (bool sub : {false, true}) {
+            std::wstring file = skins + L"\\" + l.name + (sub ? L"HaveSub" : L"") + L".BMP";
+            popfold_test::WriteBmp(file, 150, 23, [&](int x, int y) {
+                if (y == 22) return Mix(l.bottom, RGB(0, 0, 0), 1, 10);
+                if (sub) {
+                    int ax = x - 134, ay = y - 11;  // a small solid arrow
+                    if (ax >= 0 && ax <= 4 && ay >= ax - 4 && ay <= 4 - ax) return l.arrow;
+                }
+                return Mix(l.top, l.bottom, y, 22);
+            });
+        }
+}
+
+}  // namespace
+
+TEST_F(FunctionMenuWindowTest, DrawnFromSkinPictures) {
+    qxtest::TempDir dir;
+    WriteSampleSkin(dir.file(L"skins"));
+    WCHAR saved[MAX_PATH];
+    wcscpy(saved, theApp.m_szModuleDir);
+    std::wstring module = dir.path() + L"\\";
+    wcsncpy(theApp.m_szModuleDir, module.c_str(), MAX_PATH - 1);
+    std::vector<RECT> rects = OpenWithSubmenu(FALSE, 7);
+    wcscpy(theApp.m_szModuleDir, saved);
+    ASSERT_EQ(rects.size(), 2u);
+    // The lit row of the submenu shows the hover picture.
+    HBITMAP shot = popfold_test::CaptureScreen(rects[1]);
+    EXPECT_EQ(popfold_test::PixelOf(shot, rects[1].right - rects[1].left - 4, 1 + 11),
+              Mix(RGB(58, 150, 230), RGB(30, 110, 200), 11, 22));
+    DeleteObject(shot);
+    Screenshot(rects, L"function_menu_mouse_sample_skin");
+}
+
 TEST_F(FunctionMenuWindowTest, ATopLevelChoiceCarriesItsOwnCode) {
     CreateFunctionMenu(&page_, FALSE);
     qxtest::Pump(50);
