@@ -78,7 +78,7 @@ HFONT CreateMenuFont() {
     return CreateFontIndirectW(&lf);
 }
 
-int MeasureLevelWidth(HDC dc, HFONT font, const std::vector<Row>& rows, bool anySub, int border) {
+int MeasureLevelWidth(HDC dc, HFONT font, const std::vector<Row>& rows, int border) {
     HGDIOBJ old = SelectObject(dc, font);
     int widest = 0;
     for (const Row& r : rows) {
@@ -87,7 +87,6 @@ int MeasureLevelWidth(HDC dc, HFONT font, const std::vector<Row>& rows, bool any
             widest = std::max(widest, static_cast<int>(s.cx));
     }
     SelectObject(dc, old);
-    (void)anySub;
     int width = widest + kTextLeft + kArrowRoom + 2 * border;
     return std::min(std::max(width, kMinWidth), kMaxWidth);
 }

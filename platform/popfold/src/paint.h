@@ -65,7 +65,7 @@ HFONT CreateMenuFont();
 
 // Width of a level that shows these rows whole (within kMinWidth and
 // kMaxWidth; longer texts end in an ellipsis).
-int MeasureLevelWidth(HDC dc, HFONT font, const std::vector<Row>& rows, bool anySub, int border);
+int MeasureLevelWidth(HDC dc, HFONT font, const std::vector<Row>& rows, int border);
 
 struct RowPaint {
     const std::wstring* text = nullptr;

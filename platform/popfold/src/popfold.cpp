@@ -98,7 +98,7 @@ public:
         }
         HDC screen = GetDC(nullptr);
         layout[1].rows = static_cast<int>(model.subs[open].size());
-        layout[1].width = MeasureLevelWidth(screen, font, model.subs[open], false, layout[1].border);
+        layout[1].width = MeasureLevelWidth(screen, font, model.subs[open], layout[1].border);
         ReleaseDC(nullptr, screen);
         RECT parent = {};
         GetWindowRect(wnd[0], &parent);
@@ -398,7 +398,7 @@ int Open(CWnd* ownerWnd, int rowHeight, const CString* const paths[8], const tag
     bool anySub = false;
     for (size_t i = 0; i < s->model.top.size(); ++i) anySub = anySub || s->model.HasSub(static_cast<int>(i));
     s->layout[0].rows = static_cast<int>(s->model.top.size());
-    s->layout[0].width = MeasureLevelWidth(screen, s->font, s->model.top, anySub, s->layout[0].border);
+    s->layout[0].width = MeasureLevelWidth(screen, s->font, s->model.top, s->layout[0].border);
     ReleaseDC(nullptr, screen);
 
     POINT cursor = {};

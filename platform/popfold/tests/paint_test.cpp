@@ -287,9 +287,9 @@ TEST(MeasureLevelWidth, FitsTheWidestTextWithinItsBounds) {
     shortRows[0].text = L"Cut";
     midRows[0].text = L"Switch between the open windows quickly";
     longRows[0].text = std::wstring(49, L'W');
-    int s = MeasureLevelWidth(dc, font, shortRows, false, 1);
-    int m = MeasureLevelWidth(dc, font, midRows, false, 1);
-    int l = MeasureLevelWidth(dc, font, longRows, false, 1);
+    int s = MeasureLevelWidth(dc, font, shortRows, 1);
+    int m = MeasureLevelWidth(dc, font, midRows, 1);
+    int l = MeasureLevelWidth(dc, font, longRows, 1);
     DeleteDC(dc);
     DeleteObject(font);
     EXPECT_EQ(s, kMinWidth);
