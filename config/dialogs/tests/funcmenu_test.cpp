@@ -2,8 +2,10 @@
 // by byte; the picture paths; the one call of CreatePopfold it makes.
 #include <dialogs/FunctionMenu.h>
 
-#include <app/Tevra24G_Config.h>
 #include <settings/language.h>
+#include <settings/libslots.h>
+
+#include <classlib/classlib.h>
 
 #include <gtest/gtest.h>
 #include <qxtest/qxtest.h>
@@ -11,11 +13,6 @@
 #include <cstring>
 #include <string>
 #include <vector>
-
-CTevra24G_ConfigApp theApp;
-// Start-up is not part of this test.
-BOOL CTevra24G_ConfigApp::InitInstance() { return FALSE; }
-int CTevra24G_ConfigApp::ExitInstance() { return CWinAppEx::ExitInstance(); }
 
 namespace {
 
@@ -243,6 +240,14 @@ TEST_F(FunctionMenuTest, TheTextsAreThoseOfTheTableAtTheTimeOfTheCall) {
     EXPECT_EQ(std::wstring(table[20].Text), L"Explorer");
 }
 
+TEST(FunctionMenuPaths, TheProgramFolderIsTheRunningProgramsWithItsBackslash) {
+    WCHAR folder[MAX_PATH];
+    ASSERT_TRUE(GetProgramFolder(folder, MAX_PATH));
+    EXPECT_EQ(std::wstring(folder) + L"x.dll", qxtest::BesideProgram(L"x.dll"));
+    WCHAR tiny[4];
+    EXPECT_FALSE(GetProgramFolder(tiny, 4));
+}
+
 TEST(FunctionMenuPaths, EightSkinPicturesBelowTheProgramFolder) {
     CString paths[FUNC_MENU_PICTURES];
     FormatFunctionMenuPaths(L"C:\\Program Files\\Tevra\\", paths);
@@ -279,14 +284,13 @@ int __cdecl RecordCreate(CWnd* owner, int style, CString& a, CString& b, CString
 }  // namespace
 
 TEST_F(FunctionMenuTest, MakesOneCallOfCreatePopfoldWithTheOwnerTheRowValueThePathsAndTheTable) {
-    wcscpy(theApp.m_szModuleDir, L"Z:\\qx\\");
     PFN_CreatePopfold saved = g_pfnCreatePopfold;
     g_pfnCreatePopfold = &RecordCreate;
     g_calls.clear();
     CWnd owner;
     for (BOOL keyboard : {FALSE, TRUE}) {
         g_calls.clear();
-        CreateFunctionMenu(&owner, keyboard);
+        OpenFunctionMenu(&owner, keyboard, L"Z:\\qx\\");
         ASSERT_EQ(g_calls.size(), 1u);
         const Call& call = g_calls[0];
         EXPECT_EQ(call.owner, &owner);
@@ -298,6 +302,12 @@ TEST_F(FunctionMenuTest, MakesOneCallOfCreatePopfoldWithTheOwnerTheRowValueThePa
             keyboard ? Image(kKeyboardPage) : Image(kMousePage);
         EXPECT_EQ(memcmp(call.table.data(), image.data(), image.size() * sizeof(tagFUNCMENUITEM)), 0) << keyboard;
     }
+    // CreateFunctionMenu takes the pictures from the program's own folder.
+    g_calls.clear();
+    CreateFunctionMenu(&owner, TRUE);
+    ASSERT_EQ(g_calls.size(), 1u);
+    EXPECT_EQ(g_calls[0].paths[7], qxtest::BesideProgram(L"skins\\MenuNorHaveSub.BMP"));
+    EXPECT_EQ(memcmp(g_calls[0].table.data(), Image(kKeyboardPage).data(), 20400), 0);
     // Without the entry point nothing is called (start-up never gets here).
     g_pfnCreatePopfold = nullptr;
     g_calls.clear();

@@ -4,8 +4,8 @@
 // posted back. Screenshots of both pages' menus go to build/screenshots/.
 #include <dialogs/FunctionMenu.h>
 
-#include <app/Tevra24G_Config.h>
 #include <settings/language.h>
+#include <settings/libslots.h>
 
 #include <classlib/classlib.h>
 #include <gtest/gtest.h>
@@ -15,11 +15,6 @@
 
 #include <string>
 #include <vector>
-
-CTevra24G_ConfigApp theApp;
-// Start-up is not part of this test.
-BOOL CTevra24G_ConfigApp::InitInstance() { return FALSE; }
-int CTevra24G_ConfigApp::ExitInstance() { return CWinAppEx::ExitInstance(); }
 
 namespace {
 
@@ -83,9 +78,6 @@ class FunctionMenuWindowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         LoadLanguageTexts(QX_SAMPLE_LANGUAGE_WLIT);
-        std::wstring dir = QX_STAGE_DIR_WLIT;
-        dir += L"\\";
-        wcsncpy(theApp.m_szModuleDir, dir.c_str(), MAX_PATH - 1);
         g_hPopfold = LoadLibraryW(qxtest::BesideProgram(QX_POPFOLD_DLL).c_str());
         if (g_hPopfold) {
             g_pfnCreatePopfold = reinterpret_cast<PFN_CreatePopfold>(
@@ -119,8 +111,10 @@ protected:
     }
     // Opens the page's menu, goes down to top-level row `heading` and into
     // its submenu; returns the two windows' rectangles (top menu first).
-    std::vector<RECT> OpenWithSubmenu(BOOL keyboard, int heading) {
-        CreateFunctionMenu(&page_, keyboard);
+    // The pictures are those of the staged program folder, or of another.
+    std::vector<RECT> OpenWithSubmenu(BOOL keyboard, int heading, std::wstring folder = std::wstring()) {
+        if (folder.empty()) folder = std::wstring(QX_STAGE_DIR_WLIT) + L"\\";
+        OpenFunctionMenu(&page_, keyboard, folder.c_str());
         qxtest::Pump(50);
         for (int i = 0; i <= heading; ++i) Key(VK_DOWN);
         Key(VK_RIGHT);
@@ -207,12 +201,7 @@ void WriteSampleSkin(const std::wstring& skins) {
 TEST_F(FunctionMenuWindowTest, DrawnFromSkinPictures) {
     qxtest::TempDir dir;
     WriteSampleSkin(dir.file(L"skins"));
-    WCHAR saved[MAX_PATH];
-    wcscpy(saved, theApp.m_szModuleDir);
-    std::wstring module = dir.path() + L"\\";
-    wcsncpy(theApp.m_szModuleDir, module.c_str(), MAX_PATH - 1);
-    std::vector<RECT> rects = OpenWithSubmenu(FALSE, 7);
-    wcscpy(theApp.m_szModuleDir, saved);
+    std::vector<RECT> rects = OpenWithSubmenu(FALSE, 7, dir.path() + L"\\");
     ASSERT_EQ(rects.size(), 2u);
     // The lit row of the submenu shows the hover picture.
     HBITMAP shot = popfold_test::CaptureScreen(rects[1]);

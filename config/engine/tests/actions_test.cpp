@@ -4,7 +4,7 @@
 
 #include <engine/actions.h>
 
-#include <app/libslots.h>
+#include <settings/libslots.h>
 
 #include <cstdio>
 

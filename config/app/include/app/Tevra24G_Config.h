@@ -1,13 +1,13 @@
 // The configuration program's application object: what the whole program
 // shares for a run (its folder, the receiver ids and the open receiver, the
 // single-instance mutex, the GDI+ token). The outside-library slots are in
-// app/libslots.h.
+// settings/libslots.h.
 #pragma once
 
 #include <windows.h>
 
 #include <classlib/classlib.h>
-#include <app/libslots.h>
+#include <settings/libslots.h>
 
 #define QX_RECEIVER_IDS 20
 
@@ -35,3 +35,7 @@ protected:
 // The one application object; defined only in the program (tests that need
 // an application object define their own).
 extern CTevra24G_ConfigApp theApp;
+
+// The receiver search over the application object: the handle goes to
+// theApp.m_hHidDevice, Perilink's entry point is g_pfnOpenHidDevice.
+DWORD OpenDeviceByIdList(const DWORD* ids);

@@ -1,4 +1,4 @@
-#include <app/libslots.h>
+#include <settings/libslots.h>
 
 HMODULE g_hPerilink = nullptr;
 PFN_OpenHidDevice g_pfnOpenHidDevice = nullptr;

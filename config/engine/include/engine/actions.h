@@ -6,18 +6,8 @@
 #pragma once
 
 #include <windows.h>
+#include <settings/oskind.h>
 
-// Windows kinds as GetOsKind gives them; callers compare them numerically.
-enum {
-    OS_KIND_OTHER = 0,
-    OS_KIND_WIN9X = 1,
-    OS_KIND_WINME = 2,
-    OS_KIND_WIN2000 = 3,
-    OS_KIND_WINXP = 4,
-    OS_KIND_VISTA = 5,
-    OS_KIND_WIN7 = 6,
-    OS_KIND_WIN8 = 7,
-};
 
 // The reported Windows version as a kind (0 for any other version and for a
 // failed query). The program declares no supported versions, so later

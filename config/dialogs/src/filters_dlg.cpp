@@ -1,7 +1,7 @@
 // The main window's entry to the filter builder.
-#include <devlink/filters.h>
-
 #include <dialogs/Tevra24G_ConfigDlg.h>
+
+#include <devlink/filters.h>
 #include <engine/actions.h>
 
 BOOL UpdateDriverFilters(CTevra24G_ConfigDlg* pDlg) {

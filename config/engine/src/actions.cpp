@@ -2,7 +2,7 @@
 #include <engine/actions.h>
 #include <engine/desktop.h>
 
-#include <app/libslots.h>
+#include <settings/libslots.h>
 
 #include <cwchar>
 

@@ -121,7 +121,7 @@ TEST_F(MainWindowTest, WordsFromTheFakeDriverReachTheDispatcherThroughTheEventTh
     SetModel(0x100, 1, {{1, 2}, {2, 2}}, {});
     dlg_.m_nDeviceType = 1;
     ASSERT_TRUE(dlg_.m_UsbDriver.Start(dlg_.GetSafeHwnd()));
-    HWND hidden = FindWindowW(nullptr, L"Tevra24gms");
+    HWND hidden = qxtest::FindOwnWindow(L"Tevra24gms");
     ASSERT_NE(hidden, nullptr);
     EXPECT_EQ(hidden, dlg_.m_UsbDriver.GetSafeHwnd());
     EXPECT_FALSE(IsWindowVisible(hidden));
@@ -154,7 +154,7 @@ TEST_F(MainWindowTest, WordsFromTheFakeDriverReachTheDispatcherThroughTheEventTh
 
     fake_.ClearRequests();
     dlg_.m_UsbDriver.Stop();
-    EXPECT_EQ(FindWindowW(nullptr, L"Tevra24gms"), nullptr);
+    EXPECT_EQ(qxtest::FindOwnWindow(L"Tevra24gms"), nullptr);
     EXPECT_EQ(g_hEventThread, nullptr);
     EXPECT_EQ(fake_.Codes(), (std::vector<DWORD>{IOCTL_SET_MSFILTER, IOCTL_SET_KBFILTER, IOCTL_CLR_USEREVENT,
                                                  IOCTL_SET_DEBUG}));
