@@ -45,6 +45,14 @@ if(NOT QX_SOCIAL_BASE_URL MATCHES "^https://[^\"]+/$")
 endif()
 add_compile_definitions("QX_SOCIAL_BASE_URL=\"${QX_SOCIAL_BASE_URL}\"")
 
+# The maker's web site, opened from the tray menu's Web site item.
+set(QX_MAKER_WEB_URL "https://www.tevra.example/" CACHE STRING
+    "Address of the maker's web site: https, ending with /")
+if(NOT QX_MAKER_WEB_URL MATCHES "^https://[^\"]+/$")
+    message(FATAL_ERROR "QX_MAKER_WEB_URL must be an https address ending with /")
+endif()
+add_compile_definitions("QX_MAKER_WEB_URL=\"${QX_MAKER_WEB_URL}\"")
+
 # User-mode code: Unicode, Windows 7 headers, the shell structures at the
 # sizes the programs expect.
 set(QX_USER_DEFS UNICODE _UNICODE WINVER=0x0601 _WIN32_WINNT=0x0601

@@ -3,7 +3,14 @@
 // social-network component.
 #include <dialogs/Tevra24G_ConfigDlg.h>
 
+#include <app/Tevra24G_Config.h>
+
 #include "engine_fixture.h"
+
+// This test program's own application object.
+CTevra24G_ConfigApp theApp;
+BOOL CTevra24G_ConfigApp::InitInstance() { return FALSE; }
+int CTevra24G_ConfigApp::ExitInstance() { return CWinAppEx::ExitInstance(); }
 
 namespace {
 

@@ -8,9 +8,17 @@
 
 #include "link_support.h"
 
+#include <app/Tevra24G_Config.h>
+
 #include <cstring>
 #include <initializer_list>
 #include <vector>
+
+// This test program's own application object (the program's start-up is
+// in its own sources).
+CTevra24G_ConfigApp theApp;
+BOOL CTevra24G_ConfigApp::InitInstance() { return FALSE; }
+int CTevra24G_ConfigApp::ExitInstance() { return CWinAppEx::ExitInstance(); }
 
 namespace {
 

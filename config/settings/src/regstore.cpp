@@ -46,8 +46,10 @@ HKEY OpenOrCreateKey(const WCHAR* path) {
 }
 
 // Reads a REG_BINARY value of at most size bytes into a zero-filled buffer.
-SETTINGS_READ_RESULT ReadBinaryValue(const WCHAR* path, const WCHAR* value, void* buffer, DWORD size) {
+SETTINGS_READ_RESULT ReadBinaryValue(const WCHAR* path, const WCHAR* value, void* buffer, DWORD size,
+                                     DWORD* bytesRead) {
     memset(buffer, 0, size);
+    if (bytesRead) *bytesRead = 0;
     HKEY key = nullptr;
     if (RegOpenKeyExW(g_settingsRoot, path, 0, SETTINGS_KEY_ACCESS, &key) != ERROR_SUCCESS)
         return SETTINGS_READ_NO_KEY;
@@ -55,7 +57,10 @@ SETTINGS_READ_RESULT ReadBinaryValue(const WCHAR* path, const WCHAR* value, void
     DWORD got = size;
     LONG rc = RegQueryValueExW(key, value, nullptr, &type, static_cast<BYTE*>(buffer), &got);
     RegCloseKey(key);
-    if (rc == ERROR_SUCCESS && type == REG_BINARY && got <= size) return SETTINGS_READ_OK;
+    if (rc == ERROR_SUCCESS && type == REG_BINARY && got <= size) {
+        if (bytesRead) *bytesRead = got;
+        return SETTINGS_READ_OK;
+    }
     // A value that did not fit may have left part of itself in the buffer.
     memset(buffer, 0, size);
     return SETTINGS_READ_UNUSABLE;
@@ -124,11 +129,12 @@ bool FormatModelKeyPath(const WCHAR* modelName, WCHAR* buf, size_t chars) {
     return JoinKeyPath(modelName, buf, chars);
 }
 
-SETTINGS_READ_RESULT ReadButtonSetting(const WCHAR* modelName, tagTEVRA24G_DATA_* record) {
+SETTINGS_READ_RESULT ReadButtonSetting(const WCHAR* modelName, tagTEVRA24G_DATA_* record, DWORD* bytesRead) {
     ZeroRecord(*record);
+    if (bytesRead) *bytesRead = 0;
     WCHAR path[MAX_PATH];
     if (!FormatModelKeyPath(modelName, path, MAX_PATH)) return SETTINGS_READ_NO_KEY;
-    return ReadBinaryValue(path, kButtonValue, record, sizeof(*record));
+    return ReadBinaryValue(path, kButtonValue, record, sizeof(*record), bytesRead);
 }
 
 bool WriteButtonSetting(const WCHAR* modelName, const tagTEVRA24G_DATA_& record) {
@@ -137,13 +143,14 @@ bool WriteButtonSetting(const WCHAR* modelName, const tagTEVRA24G_DATA_& record)
     return WriteBinaryValue(path, kButtonValue, &record, sizeof(record));
 }
 
-SETTINGS_READ_RESULT ReadMacroSetting(tagMACROSETTING* image) {
+SETTINGS_READ_RESULT ReadMacroSetting(tagMACROSETTING* image, DWORD* bytesRead) {
     WCHAR path[MAX_PATH];
+    if (bytesRead) *bytesRead = 0;
     if (!JoinKeyPath(kMacroSubkey, path, MAX_PATH)) {
         ZeroRecord(*image);
         return SETTINGS_READ_NO_KEY;
     }
-    return ReadBinaryValue(path, kMacroValue, image, sizeof(*image));
+    return ReadBinaryValue(path, kMacroValue, image, sizeof(*image), bytesRead);
 }
 
 bool WriteMacroSetting(const tagMACROSETTING& image) {

@@ -30,12 +30,14 @@ bool FormatModelKeyPath(const WCHAR* modelName, WCHAR* buf, size_t chars);
 
 // Reads the "ButtonSetting" of a model. The record is zero-filled first; a
 // shorter value fills its beginning. On anything but SETTINGS_READ_OK the
-// record is all zero.
-SETTINGS_READ_RESULT ReadButtonSetting(const WCHAR* modelName, tagTEVRA24G_DATA_* record);
+// record is all zero. *bytesRead (when given) is the value's length on
+// SETTINGS_READ_OK, else 0.
+SETTINGS_READ_RESULT ReadButtonSetting(const WCHAR* modelName, tagTEVRA24G_DATA_* record,
+                                       DWORD* bytesRead = nullptr);
 // Writes the whole record as "ButtonSetting", creating the key when needed.
 bool WriteButtonSetting(const WCHAR* modelName, const tagTEVRA24G_DATA_& record);
 // Reads "MacroSetting" into a zero-filled image (no stale slots survive).
-SETTINGS_READ_RESULT ReadMacroSetting(tagMACROSETTING* image);
+SETTINGS_READ_RESULT ReadMacroSetting(tagMACROSETTING* image, DWORD* bytesRead = nullptr);
 // Writes the whole image as "MacroSetting", creating the key when needed.
 bool WriteMacroSetting(const tagMACROSETTING& image);
 

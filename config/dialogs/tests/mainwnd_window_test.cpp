@@ -1,0 +1,612 @@
+// The main window run modally, as the program runs it, through its real
+// message map: the program's resources, the sample skins and texts in a
+// program folder of the test's own, the settings in a registry sandbox and
+// the fake driver behind the driver port. A helper thread plays the user
+// (tray double click, tray menu keys, button clicks, answers to the boxes)
+// while the window's modal loop runs; checks run on the window's thread.
+#include <dialogs/Tevra24G_ConfigDlg.h>
+
+#include <app/Tevra24G_Config.h>
+#include <controls/dlgrestore.h>
+#include <devlink/driverport.h>
+#include <devlink/filters.h>
+#include <dialogs/mainwnd_paint.h>
+#include <fakedriver.h>
+#include <picture_files.h>
+#include <qxtest/qxtest.h>
+#include <resource.h>
+#include <settings/devicelist.h>
+#include <settings/language.h>
+#include <settings/libslots.h>
+#include <settings/regstore.h>
+#include <settings/stores.h>
+
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+// This test program's own application object.
+CTevra24G_ConfigApp theApp;
+BOOL CTevra24G_ConfigApp::InitInstance() { return FALSE; }
+int CTevra24G_ConfigApp::ExitInstance() { return CWinAppEx::ExitInstance(); }
+
+// The pages run no function here.
+void CTevra24G_ConfigDlg::ExecuteButtonFunction(const tagBUTTONSETTING&) {}
+
+namespace {
+
+const WCHAR kStage[] = QX_STAGE_DIR_WLIT;
+
+void CopyTree(const std::wstring& from, const std::wstring& to) {
+    CreateDirectoryW(to.c_str(), nullptr);
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW((from + L"\\*").c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE) return;
+    do {
+        std::wstring name = fd.cFileName;
+        if (name == L"." || name == L"..") continue;
+        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            CopyTree(from + L"\\" + name, to + L"\\" + name);
+        else
+            CopyFileW((from + L"\\" + name).c_str(), (to + L"\\" + name).c_str(), FALSE);
+    } while (FindNextFileW(h, &fd));
+    FindClose(h);
+}
+
+bool IconPresent(HWND owner) {
+    NOTIFYICONDATAW nid = {};
+    nid.cbSize = sizeof nid;
+    nid.hWnd = owner;
+    nid.uID = 0;
+    return Shell_NotifyIconW(NIM_MODIFY, &nid) != FALSE;
+}
+
+// Runs code on the window's thread from the helper thread.
+class UiCall {
+public:
+    UiCall() {
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = Proc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"QxUiCall";
+        RegisterClassW(&wc);
+        hwnd_ = CreateWindowExW(0, L"QxUiCall", L"", WS_POPUP, 0, 0, 1, 1, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    }
+    ~UiCall() { DestroyWindow(hwnd_); }
+    void operator()(const std::function<void()>& fn) const {
+        SendMessageW(hwnd_, WM_APP, 0, reinterpret_cast<LPARAM>(&fn));
+    }
+
+private:
+    static LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
+        if (m == WM_APP) {
+            (*reinterpret_cast<const std::function<void()>*>(l))();
+            return 0;
+        }
+        return DefWindowProcW(h, m, w, l);
+    }
+    HWND hwnd_ = nullptr;
+};
+
+// Waits on the helper thread until pred (run on the window's thread) holds.
+bool WaitUi(const UiCall& ui, const std::function<bool()>& pred, DWORD ms = 5000) {
+    DWORD start = GetTickCount();
+    for (;;) {
+        bool ok = false;
+        ui([&] { ok = pred(); });
+        if (ok) return true;
+        if (GetTickCount() - start > ms) return false;
+        Sleep(20);
+    }
+}
+
+// This thread's windows of a class (the helper asks on behalf of the window's thread).
+struct ClassSearch {
+    const WCHAR* cls;
+    HWND except;
+    std::vector<HWND> found;
+};
+BOOL CALLBACK CollectClass(HWND h, LPARAM p) {
+    auto* s = reinterpret_cast<ClassSearch*>(p);
+    WCHAR cls[32] = {};
+    GetClassNameW(h, cls, 32);
+    if (h != s->except && wcscmp(cls, s->cls) == 0 && IsWindowVisible(h)) s->found.push_back(h);
+    return TRUE;
+}
+HWND WaitThreadWindow(DWORD thread, const WCHAR* cls, HWND except, DWORD ms = 5000) {
+    DWORD start = GetTickCount();
+    for (;;) {
+        ClassSearch s{cls, except, {}};
+        EnumThreadWindows(thread, CollectClass, reinterpret_cast<LPARAM>(&s));
+        if (!s.found.empty()) return s.found.back();
+        if (GetTickCount() - start > ms) return nullptr;
+        Sleep(20);
+    }
+}
+
+void Key(HWND target, UINT vk) {
+    PostMessageW(target, WM_KEYDOWN, vk, 1);
+    PostMessageW(target, WM_KEYUP, vk, 0xC0000001);
+    Sleep(60);
+}
+
+// The button of the skinned box at a client point.
+HWND ButtonAt(HWND box, int x, int y) {
+    POINT pt = {x, y};
+    return ChildWindowFromPoint(box, pt);
+}
+
+std::vector<BYTE> RegValue(HKEY root, const std::wstring& key, const WCHAR* value) {
+    std::vector<BYTE> v(300000);
+    DWORD size = static_cast<DWORD>(v.size()), type = 0;
+    if (RegGetValueW(root, key.c_str(), value, RRF_RT_ANY, &type, v.data(), &size) != ERROR_SUCCESS) return {};
+    v.resize(size);
+    return v;
+}
+
+std::vector<AfxModalBox> g_boxes;
+int RecordBox(AfxModalBox& box) {
+    g_boxes.push_back(box);
+    return IDOK;
+}
+
+class MainWindowRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QX_REQUIRE_DISPLAY();
+        ASSERT_TRUE(gdiplus_.IsStarted());
+        dir_ = folder_.path() + L"\\";
+        for (const WCHAR* f : {L"QXType.ini", L"language.xml", L"help.chm"})
+            CopyFileW((std::wstring(kStage) + L"\\" + f).c_str(), folder_.file(f).c_str(), FALSE);
+        CopyTree(std::wstring(kStage) + L"\\skins", folder_.file(L"skins"));
+        wcscpy(theApp.m_szModuleDir, dir_.c_str());
+        theApp.m_DeviceIds[0] = 0x2E8A1000;
+        theApp.m_DeviceIds[1] = 0x0ABC001A;
+        LoadLanguageTexts(folder_.file(L"language.xml").c_str());
+        SetSettingsRegistryBase(HKEY_CURRENT_USER, (reg_.path() + L"\\VO24D").c_str());
+        g_DeviceUiArray.RemoveAll();
+        g_DeviceDataArray.RemoveAll();
+        ASSERT_EQ(LoadDeviceListFromFolder(theApp.m_szModuleDir), 3);
+        LoadAllDeviceSettings();
+        g_bSingleDevice = false;
+        ZeroRecord(g_CurDeviceData);
+        ZeroRecord(g_CurUiInfo);
+        previousPort_ = SetDriverPort(&fake_);
+        g_boxes.clear();
+        previousBoxes_ = AfxSetModalBoxHandler(RecordBox);
+    }
+    void TearDown() override {
+        if (!previousPortSet_) {
+            SetDriverPort(previousPort_);
+            AfxSetModalBoxHandler(previousBoxes_);
+        }
+        SetSettingsRegistryBase(nullptr, nullptr);
+        theApp.m_szModuleDir[0] = 0;
+    }
+
+    // Runs the window modally for a model while script plays the user on
+    // the helper thread; the script ends the window. Then checks that
+    // nothing is left: no window, no tray icon, the driver port closed.
+    void Run(UINT model, const std::function<void(CTevra24G_ConfigDlg&, const UiCall&, DWORD)>& script) {
+        UiCall ui;
+        CTevra24G_ConfigDlg dlg(model);
+        DWORD thread = GetCurrentThreadId();
+        std::atomic<bool> done{false};
+        std::thread helper([&] {
+            if (WaitUi(ui, [&] { return dlg.GetSafeHwnd() != nullptr && g_pMainDlg == &dlg; }))
+                script(dlg, ui, thread);
+            done = true;
+            // Whatever the script did, the window ends.
+            ui([&] {
+                if (dlg.GetSafeHwnd()) dlg.PostMessage(WM_CLOSE);
+            });
+        });
+        HWND hwnd = nullptr;
+        INT_PTR result = dlg.DoModal();
+        helper.join();
+        EXPECT_EQ(result, IDCANCEL);
+        hwnd = lastHwnd_;
+        EXPECT_EQ(dlg.GetSafeHwnd(), nullptr);
+        if (hwnd) {
+            EXPECT_FALSE(IsWindow(hwnd));
+            EXPECT_FALSE(IconPresent(hwnd));
+        }
+        EXPECT_EQ(qxtest::FindOwnWindow(L"Tevra24gms"), nullptr);
+        EXPECT_FALSE(fake_.IsOpen());
+        EXPECT_FALSE(fake_.HoldsSemaphore());
+        EXPECT_EQ(fake_.MsFilter(), 0u);
+        EXPECT_EQ(fake_.KbFilter(), 0u);
+        EXPECT_EQ(g_hEventThread, nullptr);
+        EXPECT_EQ(g_hDevNotify, nullptr);
+        EXPECT_EQ(g_DeviceUiArray.GetSize(), 0);
+        for (const auto& r : fake_.Requests()) EXPECT_FALSE(r.afterClose) << std::hex << r.code;
+    }
+    // Remembers the window's handle (call from the script, on the UI thread).
+    void Remember(CTevra24G_ConfigDlg& dlg) { lastHwnd_ = dlg.GetSafeHwnd(); }
+
+    std::wstring ModelKey(const WCHAR* name) const { return reg_.path() + L"\\VO24D\\" + name; }
+
+    CGdiplusSession gdiplus_;
+    qxtest::TempDir folder_;
+    qxtest::RegSandbox reg_;
+    std::wstring dir_;
+    CFakeDriver fake_;
+    CDriverPort* previousPort_ = nullptr;
+    bool previousPortSet_ = false;
+    AfxModalBoxHandler previousBoxes_ = nullptr;
+    HWND lastHwnd_ = nullptr;
+};
+
+const UINT kM3 = 0x800120, kK20 = 0x9060, kMK12 = 0x300;
+
+}  // namespace
+
+TEST_F(MainWindowRun, StartsHiddenInTheTrayAndShowsOnDoubleClick) {
+    Run(kMK12, [&](CTevra24G_ConfigDlg& dlg, const UiCall& ui, DWORD) {
+        ui([&] {
+            Remember(dlg);
+            EXPECT_FALSE(dlg.IsWindowVisible());
+            EXPECT_TRUE(IconPresent(dlg.m_hWnd));
+            CString title;
+            dlg.GetWindowText(title);
+            EXPECT_EQ(title, g_LanguageTexts[L"tc_mouse_title"]);
+            EXPECT_FALSE(title.IsEmpty());
+            EXPECT_STREQ(dlg.m_TrayIconData.szTip, title);
+            EXPECT_EQ(dlg.m_nDeviceType, DEVICE_TYPE_COMBINED);
+            EXPECT_TRUE(fake_.IsOpen());
+            EXPECT_TRUE(fake_.HoldsSemaphore());
+            EXPECT_NE(fake_.MsFilter(), 0u);
+            EXPECT_EQ(dlg.m_pDlgMouse, nullptr);  // the pages are not part of this build
+            CRect rc;
+            dlg.GetWindowRect(&rc);
+            EXPECT_EQ(rc.Width(), 721);
+            EXPECT_EQ(rc.Height(), 441);
+            // Enter and Escape neither apply nor close.
+            MSG msg = {};
+            msg.hwnd = dlg.m_hWnd;
+            msg.message = WM_KEYDOWN;
+            msg.wParam = VK_ESCAPE;
+            EXPECT_TRUE(dlg.PreTranslateMessage(&msg));
+            g_EditDeviceData.MouseButtons[0].Function = 99;
+        });
+        PostMessageW(dlg.m_hWnd, WM_TRAY_NOTIFY, 0, WM_LBUTTONDBLCLK);
+        EXPECT_TRUE(WaitUi(ui, [&] { return dlg.IsWindowVisible() != FALSE; }));
+        ui([&] {
+            // The working copy starts afresh from the applied settings.
+            EXPECT_EQ(memcmp(&g_EditDeviceData, &g_CurDeviceData, sizeof g_CurDeviceData), 0);
+            dlg.SendMessage(WM_COMMAND, 0, reinterpret_cast<LPARAM>(dlg.m_btnMinimize.m_hWnd));
+            EXPECT_TRUE(dlg.IsIconic());
+        });
+        // Shown again from the tray, a minimised window comes back.
+        PostMessageW(dlg.m_hWnd, WM_TRAY_NOTIFY, 0, WM_LBUTTONDBLCLK);
+        EXPECT_TRUE(WaitUi(ui, [&] { return !dlg.IsIconic() && dlg.IsWindowVisible(); }));
+        ui([&] { dlg.SendMessage(WM_COMMAND, 0, reinterpret_cast<LPARAM>(dlg.m_btnHide.m_hWnd)); });
+        EXPECT_TRUE(WaitUi(ui, [&] { return !dlg.IsWindowVisible(); }));
+        // Other mouse messages over the icon do nothing.
+        PostMessageW(dlg.m_hWnd, WM_TRAY_NOTIFY, 0, WM_LBUTTONDOWN);
+        Sleep(100);
+        ui([&] { EXPECT_FALSE(dlg.IsWindowVisible()); });
+    });
+}
+
+TEST_F(MainWindowRun, TrayMenuChoosesAModelAndExits) {
+    Run(kMK12, [&](CTevra24G_ConfigDlg& dlg, const UiCall& ui, DWORD thread) {
+        ui([&] { Remember(dlg); });
+        fake_.ClearRequests();
+        PostMessageW(dlg.m_hWnd, WM_TRAY_NOTIFY, 0, WM_RBUTTONDOWN);
+        HWND menu = WaitThreadWindow(thread, L"#32768", nullptr);
+        ASSERT_NE(menu, nullptr);
+        HMENU h = reinterpret_cast<HMENU>(SendMessageW(menu, MN_GETHMENU, 0, 0));
+        EXPECT_EQ(GetMenuItemCount(h), 7);
+        EXPECT_EQ(GetMenuItemID(h, 0), static_cast<UINT>(ID_TRAY_BANNER));
+        EXPECT_EQ(GetMenuItemID(h, 1), static_cast<UINT>(ID_TRAY_CONFIG));
+        HMENU sub = GetSubMenu(h, 2);
+        ASSERT_NE(sub, nullptr);
+        EXPECT_EQ(GetMenuItemCount(sub), 3);
+        EXPECT_EQ(GetMenuItemID(sub, 0), 0xE0000000u | kM3);
+        EXPECT_EQ(GetMenuItemID(h, 6), static_cast<UINT>(ID_TRAY_EXIT));
+        // Down to the model submenu, open it, the first model (Tevra M3).
+        Key(menu, VK_DOWN);
+        Key(menu, VK_DOWN);
+        Key(menu, VK_DOWN);
+        Key(menu, VK_RIGHT);
+        Sleep(100);
+        HWND subWnd = WaitThreadWindow(thread, L"#32768", menu);
+        Key(subWnd ? subWnd : menu, VK_RETURN);
+        EXPECT_TRUE(WaitUi(ui, [&] { return dlg.m_nCurDeviceId == kM3; }));
+        ui([&] {
+            EXPECT_EQ(dlg.m_nDeviceType, DEVICE_TYPE_MOUSE);
+            EXPECT_EQ(ReadCurDevice(theApp.m_szModuleDir), kM3);
+            EXPECT_EQ(GetSettingsRegistryRoot(), HKEY_CURRENT_USER);
+            EXPECT_EQ(g_CurUiInfo.DeviceId, kM3);
+            EXPECT_TRUE(dlg.m_btnMouseTab.IsWindowVisible());
+            EXPECT_FALSE(dlg.m_btnKeyboardTab.IsWindowVisible());
+            EXPECT_GT(fake_.CountOf(IOCTL_SET_MSFILTER), 0u);  // the new model's filters
+        });
+        // The old model's applied settings were stored when it was left.
+        EXPECT_EQ(RegValue(HKEY_CURRENT_USER, ModelKey(L"Tevra MK12"), L"ButtonSetting").size(),
+                  sizeof(tagTEVRA24G_DATA_));
+        // Exit from the tray menu: the last item.
+        PostMessageW(dlg.m_hWnd, WM_TRAY_NOTIFY, 0, WM_RBUTTONDOWN);
+        menu = WaitThreadWindow(thread, L"#32768", nullptr);
+        ASSERT_NE(menu, nullptr);
+        h = reinterpret_cast<HMENU>(SendMessageW(menu, MN_GETHMENU, 0, 0));
+        int items = GetMenuItemCount(h);
+        for (int i = 0; i < items; ++i) Key(menu, VK_DOWN);
+        Key(menu, VK_RETURN);
+        EXPECT_TRUE(WaitUi(ui, [&] { return dlg.GetSafeHwnd() == nullptr; }, 5000));
+    });
+    // The model switch stored the current model for the next start.
+    EXPECT_EQ(ReadCurDevice(dir_.c_str()), kM3);
+}
+
+TEST_F(MainWindowRun, DeviceMenuSwitchesAndTheCurrentModelChangesNothing) {
+    Run(kM3, [&](CTevra24G_ConfigDlg& dlg, const UiCall& ui, DWORD thread) {
+        ui([&] {
+            Remember(dlg);
+            dlg.SendMessage(WM_TRAY_NOTIFY, 0, WM_LBUTTONDBLCLK);
+            dlg.SendMessage(WM_COMMAND, 0, reinterpret_cast<LPARAM>(dlg.m_btnDevice.m_hWnd));
+            ASSERT_NE(dlg.m_pDeviceMenu, nullptr);
+            EXPECT_EQ(dlg.m_pDeviceMenu->m_nCount, 3);
+        });
+        HWND menu = nullptr;
+        ui([&] { menu = dlg.m_pDeviceMenu ? dlg.m_pDeviceMenu->m_hWnd : nullptr; });
+        ASSERT_NE(menu, nullptr);
+        (void)thread;
+        // Row 0 is the current model: the menu closes, nothing else changes.
+        ui([&] {
+            HWND row = dlg.m_pDeviceMenu->m_btnRows[0].m_hWnd;
+            ::SendMessageW(menu, WM_COMMAND, MAKEWPARAM(0, BN_CLICKED), reinterpret_cast<LPARAM>(row));
+        });
+        EXPECT_TRUE(WaitUi(ui, [&] { return dlg.m_pDeviceMenu == nullptr; }));
+        ui([&] { EXPECT_EQ(dlg.m_nCurDeviceId, kM3); });
+        // Row 1 is the keyboard K20: one tab, the keyboard's, in the first place.
+        ui([&] {
+            dlg.SendMessage(WM_COMMAND, 0, reinterpret_cast<LPARAM>(dlg.m_btnDevice.m_hWnd));
+            HWND row = dlg.m_pDeviceMenu->m_btnRows[1].m_hWnd;
+            ::SendMessageW(dlg.m_pDeviceMenu->m_hWnd, WM_COMMAND, MAKEWPARAM(0, BN_CLICKED),
+                           reinterpret_cast<LPARAM>(row));
+        });
+        EXPECT_TRUE(WaitUi(ui, [&] { return dlg.m_nCurDeviceId == kK20; }));
+        ui([&] {
+            EXPECT_EQ(dlg.m_pDeviceMenu, nullptr);
+            EXPECT_EQ(dlg.m_nDeviceType, DEVICE_TYPE_KEYBOARD);
+            EXPECT_FALSE(dlg.m_btnMouseTab.IsWindowVisible());
+            EXPECT_TRUE(dlg.m_btnKeyboardTab.IsWindowVisible());
+            CRect rc;
+            dlg.m_btnKeyboardTab.GetWindowRect(&rc);
+            dlg.ScreenToClient(&rc);
+            EXPECT_EQ(rc.left, 64);
+            EXPECT_EQ(rc.top, 90);
+            EXPECT_EQ(dlg.m_bDevicePicInA, 0);
+            EXPECT_NE(dlg.m_pDevicePicB, nullptr);
+            EXPECT_EQ(dlg.m_pDevicePicA, nullptr);
+            EXPECT_TRUE(wcsstr(dlg.m_szRegPath, L"Tevra K20") != nullptr);
+            // A model that is not listed changes nothing.
+            dlg.SwitchDevice(0, 0x4242);
+            EXPECT_EQ(dlg.m_nCurDeviceId, kK20);
+            // Clicking the free area closes an open device menu.
+            dlg.SendMessage(WM_COMMAND, 0, reinterpret_cast<LPARAM>(dlg.m_btnDevice.m_hWnd));
+            EXPECT_NE(dlg.m_pDeviceMenu, nullptr);
+            dlg.SendMessage(WM_ACTIVATEAPP, FALSE, 0);
+            EXPECT_EQ(dlg.m_pDeviceMenu, nullptr);
+        });
+    });
+}
+
+TEST_F(MainWindowRun, ApplyOkCancelAndRestoreWithTheRegistryAndTheDriver) {
+    Run(kM3, [&](CTevra24G_ConfigDlg& dlg, const UiCall& ui, DWORD thread) {
+        const std::wstring key = ModelKey(L"Tevra M3");
+        ui([&] {
+            Remember(dlg);
+            dlg.SendMessage(WM_TRAY_NOTIFY, 0, WM_LBUTTONDBLCLK);
+            // A page's edit: the right button becomes "middle click" (3).
+            g_EditDeviceData.MouseButtons[1].Function = 3;
+            fake_.ClearRequests();
+            dlg.SendMessage(WM_COMMAND, 0, reinterpret_cast<LPARAM>(dlg.m_btnApply.m_hWnd));
+            EXPECT_EQ(g_CurDeviceData.MouseButtons[1].Function, 3);
+            EXPECT_TRUE(dlg.IsWindowVisible());
+            EXPECT_NE(fake_.MsFilter() & MSFILTER_RIGHT, 0u);
+            EXPECT_TRUE(g_boxes.empty());
+        });
+        std::vector<BYTE> stored = RegValue(HKEY_CURRENT_USER, key, L"ButtonSetting");
+        ASSERT_EQ(stored.size(), sizeof(tagTEVRA24G_DATA_));
+        EXPECT_EQ(reinterpret_cast<tagTEVRA24G_DATA_*>(stored.data())->MouseButtons[1].Function, 3);
+
+        // A failed Apply: the warning, the applied settings and the driver's
+        // filters as they were, nothing written.
+        BYTE leftBefore = 0;
+        ui([&] {
+            leftBefore = g_CurDeviceData.MouseButtons[0].Function;
+            g_EditDeviceData.MouseButtons[0].Function = 4;
+            fake_.ClearRequests();
+            fake_.FailCode(IOCTL_SET_KBFILTER, 0xC0000001u, 0);
+            dlg.SendMessage(WM_COMMAND, 0, reinterpret_cast<LPARAM>(dlg.m_btnOK.m_hWnd));
+            fake_.FailCode(IOCTL_SET_KBFILTER, 0);
+            // The restored settings were sent again after the failure.
+            EXPECT_EQ(fake_.CountOf(IOCTL_SET_MSFILTER), 2u);
+            ASSERT_EQ(g_boxes.size(), 1u);
+            EXPECT_STREQ(g_boxes[0].lpszText, L"       Error code: 0x68       ");
+            EXPECT_STREQ(g_boxes[0].lpszCaption, L"Warning");
+            EXPECT_EQ(g_boxes[0].nType, static_cast<UINT>(MB_OK));
+            EXPECT_EQ(g_CurDeviceData.MouseButtons[0].Function, leftBefore);
+            EXPECT_EQ(g_EditDeviceData.MouseButtons[0].Function, 4);  // the user's edit stays
+            EXPECT_FALSE(dlg.IsWindowVisible());                       // OK still hides
+        });
+        EXPECT_EQ(reinterpret_cast<tagTEVRA24G_DATA_*>(RegValue(HKEY_CURRENT_USER, key, L"ButtonSetting").data())
+                      ->MouseButtons[0].Function,
+                  leftBefore);
+
+        // Restore confirmed in the skinned box: defaults applied and sent, not stored.
+        ui([&] { dlg.SendMessage(WM_TRAY_NOTIFY, 0, WM_LBUTTONDBLCLK); });
+        ui([&] { dlg.PostMessage(WM_COMMAND, 0, reinterpret_cast<LPARAM>(dlg.m_btnRestore.m_hWnd)); });
+        HWND box = WaitThreadWindow(thread, L"#32770", dlg.m_hWnd);
+        ASSERT_NE(box, nullptr);
+        HWND ok = ButtonAt(box, 200, 110);
+        ASSERT_NE(ok, nullptr);
+        SendMessageW(box, WM_COMMAND, MAKEWPARAM(0, BN_CLICKED), reinterpret_cast<LPARAM>(ok));
+        EXPECT_TRUE(WaitUi(ui, [&] { return g_CurDeviceData.MouseButtons[1].Function == 2; }));
+        ui([&] {
+            EXPECT_EQ(g_EditDeviceData.MouseButtons[1].Function, 2);
+            EXPECT_EQ(g_CurDeviceData.MouseButtonCount, g_CurUiInfo.MouseButtonCount);
+            EXPECT_EQ(g_CurDeviceData.WheelScrollParam, 3);
+            EXPECT_EQ(fake_.MsFilter() & MSFILTER_RIGHT, 0u);
+        });
+        EXPECT_EQ(reinterpret_cast<tagTEVRA24G_DATA_*>(RegValue(HKEY_CURRENT_USER, key, L"ButtonSetting").data())
+                      ->MouseButtons[1].Function,
+                  3);
+        // Cancel brings the stored settings back, and the driver gets their filters.
+        ui([&] {
+            dlg.SendMessage(WM_COMMAND, 0, reinterpret_cast<LPARAM>(dlg.m_btnCancel.m_hWnd));
+            EXPECT_FALSE(dlg.IsWindowVisible());
+            EXPECT_EQ(g_CurDeviceData.MouseButtons[1].Function, 3);
+            EXPECT_NE(fake_.MsFilter() & MSFILTER_RIGHT, 0u);
+        });
+        // Restore answered with Cancel changes nothing.
+        ui([&] { dlg.PostMessage(WM_COMMAND, 0, reinterpret_cast<LPARAM>(dlg.m_btnRestore.m_hWnd)); });
+        box = WaitThreadWindow(thread, L"#32770", dlg.m_hWnd);
+        ASSERT_NE(box, nullptr);
+        SendMessageW(box, WM_COMMAND, MAKEWPARAM(0, BN_CLICKED), reinterpret_cast<LPARAM>(ButtonAt(box, 290, 110)));
+        Sleep(100);
+        ui([&] { EXPECT_EQ(g_CurDeviceData.MouseButtons[1].Function, 3); });
+
+        // The wheel values from outside change the applied settings only.
+        ui([&] {
+            fake_.ClearRequests();
+            dlg.SendMessage(WM_SET_WHEEL_LINES, 7, 9);
+            EXPECT_EQ(g_CurDeviceData.WheelScrollLines, 7);
+            EXPECT_EQ(g_CurDeviceData.WheelScrollParam, 9);
+            EXPECT_TRUE(fake_.Requests().empty());
+        });
+        EXPECT_NE(reinterpret_cast<tagTEVRA24G_DATA_*>(RegValue(HKEY_CURRENT_USER, key, L"ButtonSetting").data())
+                      ->WheelScrollLines,
+                  7);
+    });
+}
+
+namespace {
+int g_hidOpens = 0;
+HANDLE __cdecl CountingOpen(DWORD, DWORD, LPCWSTR text, DWORD, DWORD) {
+    ++g_hidOpens;
+    return lstrcmpW(text, L"VID_2E8A&PID_1000") == 0 ? CreateEventW(nullptr, FALSE, FALSE, nullptr) : nullptr;
+}
+
+std::vector<BYTE> Broadcast(const WCHAR* path) {
+    size_t size = offsetof(DEV_BROADCAST_DEVICEINTERFACE_W, dbcc_name) + (wcslen(path) + 1) * sizeof(WCHAR);
+    std::vector<BYTE> b(size);
+    auto* d = reinterpret_cast<DEV_BROADCAST_DEVICEINTERFACE_W*>(b.data());
+    d->dbcc_size = static_cast<DWORD>(size);
+    d->dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
+    wcscpy(d->dbcc_name, path);
+    return b;
+}
+}  // namespace
+
+TEST_F(MainWindowRun, ReceiverArrivalReopensTheLinkThroughTheRetryTimer) {
+    g_pfnOpenHidDevice = CountingOpen;
+    g_hidOpens = 0;
+    fake_.SetPresent(false);  // no driver at start: timer 320 retries
+    Run(kM3, [&](CTevra24G_ConfigDlg& dlg, const UiCall& ui, DWORD) {
+        ui([&] {
+            Remember(dlg);
+            EXPECT_FALSE(fake_.IsOpen());
+        });
+        fake_.SetPresent(true);
+        EXPECT_TRUE(WaitUi(ui, [&] { return fake_.IsOpen() && fake_.MsFilter() != 0; }, 3000));
+        ui([&] {
+            // The link is open: a removal, another receiver and a non-interface
+            // broadcast change nothing.
+            CloseDriverLink();
+            fake_.SetPresent(false);
+            auto other = Broadcast(L"\\\\?\\USB#VID_1234&PID_0001#1#{a5dcbf10-6530-11d2-901f-00c04fb951ed}");
+            dlg.SendMessage(WM_DEVICECHANGE, DBT_DEVICEARRIVAL, reinterpret_cast<LPARAM>(other.data()));
+            auto ours = Broadcast(L"\\\\?\\USB#VID_2E8A&PID_1000#1#{a5dcbf10-6530-11d2-901f-00c04fb951ed}");
+            dlg.SendMessage(WM_DEVICECHANGE, DBT_DEVICEREMOVECOMPLETE, reinterpret_cast<LPARAM>(ours.data()));
+            EXPECT_EQ(g_hidOpens, 0);
+            // Our receiver arrives while the driver is not there yet.
+            DWORD before = GetTickCount();
+            dlg.SendMessage(WM_DEVICECHANGE, DBT_DEVICEARRIVAL, reinterpret_cast<LPARAM>(ours.data()));
+            EXPECT_GE(GetTickCount() - before, 190u);
+            EXPECT_EQ(g_hidOpens, 1);
+            EXPECT_EQ(theApp.m_nReceiverPid, 0x1000u);
+            EXPECT_FALSE(fake_.IsOpen());
+        });
+        fake_.SetPresent(true);
+        EXPECT_TRUE(WaitUi(ui, [&] { return fake_.IsOpen() && fake_.HoldsSemaphore(); }, 3000));
+        Sleep(700);
+        ui([&] {
+            // The timer stops once the link is open: no more opens.
+            EXPECT_EQ(fake_.OpenCount(), 3);
+        });
+    });
+    if (theApp.m_hHidDevice) CloseHandle(theApp.m_hHidDevice);
+    theApp.m_hHidDevice = nullptr;
+    g_pfnOpenHidDevice = nullptr;
+}
+
+namespace {
+bool* g_comboEnded = nullptr;
+void CALLBACK OpenComboStandIn(HWND, UINT, UINT_PTR id, DWORD);
+// A dialog titled as the combination dialog, run modally from the main window.
+struct alignas(4) MemoryTemplate {
+    DLGTEMPLATE dlg;
+    WORD menu, windowClass, title;
+};
+class CComboStandIn : public CDialog {
+public:
+    CComboStandIn() { InitModalIndirect(&t_.dlg); }
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        SetWindowText(L"CDlgCombo");
+        return TRUE;
+    }
+    struct Tmpl {
+        Tmpl() {
+            memset(this, 0, sizeof *this);
+            t.dlg.style = WS_POPUP | WS_VISIBLE;
+            t.dlg.cx = 40;
+            t.dlg.cy = 20;
+        }
+        MemoryTemplate t;
+    };
+    static MemoryTemplate& T() {
+        static Tmpl tmpl;
+        return tmpl.t;
+    }
+    MemoryTemplate& t_ = T();
+};
+}  // namespace
+
+TEST_F(MainWindowRun, ExitWhileDialogsAreOpenClosesThemFirst) {
+    bool comboEnded = false, aboutEnded = false;
+    Run(kMK12, [&](CTevra24G_ConfigDlg& dlg, const UiCall& ui, DWORD thread) {
+        ui([&] { Remember(dlg); });
+        // The About box, then a combination dialog above it.
+        PostMessageW(dlg.m_hWnd, WM_COMMAND, ID_TRAY_ABOUT, 0);
+        HWND about = WaitThreadWindow(thread, L"#32770", dlg.m_hWnd);
+        ASSERT_NE(about, nullptr);
+        ui([&] {
+            // From a timer: the stand-in's modal loop runs inside the About box's.
+            g_comboEnded = &comboEnded;
+            SetTimer(nullptr, 0, 10, OpenComboStandIn);
+        });
+        EXPECT_TRUE(WaitUi(ui, [&] { return qxtest::FindOwnWindow(L"CDlgCombo") != nullptr; }));
+        PostMessageW(dlg.m_hWnd, WM_EXIT_REQUEST, 0, 0);
+        EXPECT_TRUE(WaitUi(ui, [&] { return dlg.GetSafeHwnd() == nullptr; }, 5000));
+        aboutEnded = !IsWindow(about);
+    });
+    EXPECT_TRUE(comboEnded);
+    EXPECT_TRUE(aboutEnded);
+}
+
+namespace {
+void CALLBACK OpenComboStandIn(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    CComboStandIn combo;
+    combo.DoModal();
+    *g_comboEnded = true;
+}
+}  // namespace
