@@ -195,7 +195,7 @@ protected:
         dir_ = folder_.path();
         CopyTree(kStage, dir_);
         ASSERT_NE(GetFileAttributesW(file(L"QXConfig.exe").c_str()), INVALID_FILE_ATTRIBUTES);
-        SetCurDevice(L"0x300");
+        SetCurDevice(L"0x3001");
     }
     std::wstring file(const WCHAR* name) const { return dir_ + L"\\" + name; }
     void Remove(const WCHAR* name) { DeleteFileW(file(name).c_str()); }
@@ -269,7 +269,7 @@ TEST_F(QXConfigRun, StartUpFailuresShowTheirTipAndEnd) {
         CopyTree(kStage, caseDir.path());
         std::wstring saved = dir_;
         dir_ = caseDir.path();
-        SetCurDevice(L"0x300");
+        SetCurDevice(L"0x3001");
         r.prepare(*this);
         Program p(dir_, r.receivers);
         ASSERT_TRUE(p.Started());
@@ -316,7 +316,7 @@ TEST_F(QXConfigRun, DevicePickerCancelledEndsAndChosenIsStored) {
         HWND main = p.WaitMainWindow();
         WCHAR text[32] = {};
         GetPrivateProfileStringW(L"CUR_DEVICE", L"CurDevice", L"", text, 32, file(L"QXType.ini").c_str());
-        EXPECT_STREQ(text, L"0x9060");  // the second model of the list, written as the program writes it
+        EXPECT_STREQ(text, L"0x2001");  // the second model of the list, written as the program writes it
         ExitAndCheck(p, main);
     }
 }

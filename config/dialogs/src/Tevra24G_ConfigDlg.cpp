@@ -26,10 +26,13 @@ IMPLEMENT_DYNAMIC(CTevra24G_ConfigDlg, CDialog)
 CTevra24G_ConfigDlg::CTevra24G_ConfigDlg(UINT nDeviceId, CWnd*)
     : CDialog(IDD_TEVRA24G_CONFIG_DIALOG, nullptr), m_nCurDeviceId(nDeviceId) {
     m_hIcon = ::LoadIconW(AfxGetResourceHandle(), MAKEINTRESOURCEW(IDR_MAINFRAME));
-    // The driver link starts closed.
-    g_hDriver = nullptr;
-    g_hEventSemaphore = nullptr;
-    g_bStopEventThread = 0;
+    // The driver link starts closed; a link that runs already (its thread
+    // started) keeps its handles, which its stop sequence still needs.
+    if (g_hEventThread == nullptr) {
+        g_hDriver = nullptr;
+        g_hEventSemaphore = nullptr;
+        g_bStopEventThread = 0;
+    }
 }
 
 CTevra24G_ConfigDlg::~CTevra24G_ConfigDlg() {

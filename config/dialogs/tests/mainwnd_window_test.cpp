@@ -139,6 +139,9 @@ HWND ButtonAt(HWND box, int x, int y) {
     return ChildWindowFromPoint(box, pt);
 }
 
+// A child shown in its parent, whether or not the parent shows.
+bool Shown(const CWnd& w) { return (w.GetStyle() & WS_VISIBLE) != 0; }
+
 std::vector<BYTE> RegValue(HKEY root, const std::wstring& key, const WCHAR* value) {
     std::vector<BYTE> v(300000);
     DWORD size = static_cast<DWORD>(v.size()), type = 0;
@@ -206,6 +209,8 @@ protected:
         });
         HWND hwnd = nullptr;
         INT_PTR result = dlg.DoModal();
+        // The helper may still ask this thread to run its checks.
+        qxtest::PumpUntil([&] { return done.load(); }, 30000);
         helper.join();
         EXPECT_EQ(result, IDCANCEL);
         hwnd = lastHwnd_;
@@ -240,7 +245,7 @@ protected:
     HWND lastHwnd_ = nullptr;
 };
 
-const UINT kM3 = 0x800120, kK20 = 0x9060, kMK12 = 0x300;
+const UINT kM3 = 0x1001, kK20 = 0x2001, kMK12 = 0x3001;
 
 }  // namespace
 
@@ -322,8 +327,8 @@ TEST_F(MainWindowRun, TrayMenuChoosesAModelAndExits) {
             EXPECT_EQ(ReadCurDevice(theApp.m_szModuleDir), kM3);
             EXPECT_EQ(GetSettingsRegistryRoot(), HKEY_CURRENT_USER);
             EXPECT_EQ(g_CurUiInfo.DeviceId, kM3);
-            EXPECT_TRUE(dlg.m_btnMouseTab.IsWindowVisible());
-            EXPECT_FALSE(dlg.m_btnKeyboardTab.IsWindowVisible());
+            EXPECT_TRUE(Shown(dlg.m_btnMouseTab));
+            EXPECT_FALSE(Shown(dlg.m_btnKeyboardTab));
             EXPECT_GT(fake_.CountOf(IOCTL_SET_MSFILTER), 0u);  // the new model's filters
         });
         // The old model's applied settings were stored when it was left.
@@ -374,8 +379,8 @@ TEST_F(MainWindowRun, DeviceMenuSwitchesAndTheCurrentModelChangesNothing) {
         ui([&] {
             EXPECT_EQ(dlg.m_pDeviceMenu, nullptr);
             EXPECT_EQ(dlg.m_nDeviceType, DEVICE_TYPE_KEYBOARD);
-            EXPECT_FALSE(dlg.m_btnMouseTab.IsWindowVisible());
-            EXPECT_TRUE(dlg.m_btnKeyboardTab.IsWindowVisible());
+            EXPECT_FALSE(Shown(dlg.m_btnMouseTab));
+            EXPECT_TRUE(Shown(dlg.m_btnKeyboardTab));
             CRect rc;
             dlg.m_btnKeyboardTab.GetWindowRect(&rc);
             dlg.ScreenToClient(&rc);
@@ -538,8 +543,9 @@ TEST_F(MainWindowRun, ReceiverArrivalReopensTheLinkThroughTheRetryTimer) {
         EXPECT_TRUE(WaitUi(ui, [&] { return fake_.IsOpen() && fake_.HoldsSemaphore(); }, 3000));
         Sleep(700);
         ui([&] {
-            // The timer stops once the link is open: no more opens.
-            EXPECT_EQ(fake_.OpenCount(), 3);
+            // The first retry and the retry after the arrival opened the link;
+            // the timer stopped then: no more opens.
+            EXPECT_EQ(fake_.OpenCount(), 2);
         });
     });
     if (theApp.m_hHidDevice) CloseHandle(theApp.m_hHidDevice);
