@@ -189,7 +189,7 @@ void SaveScreenshot(HWND hwnd, const WCHAR* name) {
 }
 
 class QXConfigRun : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
         QX_REQUIRE_DISPLAY();
         dir_ = folder_.path();
@@ -199,7 +199,12 @@ protected:
     }
     std::wstring file(const WCHAR* name) const { return dir_ + L"\\" + name; }
     void Remove(const WCHAR* name) { DeleteFileW(file(name).c_str()); }
-    void Write(const WCHAR* name, const std::string& bytes) { folder_.write(name, bytes); }
+    void Write(const WCHAR* name, const std::string& bytes) {
+        HANDLE h = CreateFileW(file(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        DWORD n = 0;
+        WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr);
+        CloseHandle(h);
+    }
     void SetCurDevice(const WCHAR* text) {
         WritePrivateProfileStringW(L"CUR_DEVICE", L"CurDevice", text, file(L"QXType.ini").c_str());
     }

@@ -100,7 +100,11 @@ void CTevra24G_ConfigDlg::OnTrayExit() { OnCancel(); }
 void CTevra24G_ConfigDlg::OnTrayAbout() {
     CDlgRestore box(nullptr);
     box.m_strTitle = g_LanguageTexts[L"tc_about"];
-    box.m_strText = g_LanguageTexts[L"tc_info"];
+    // The text's lines as the box draws them (a language file written with
+    // Windows line ends keeps them).
+    CString text = g_LanguageTexts[L"tc_info"];
+    text.Replace(L"\r\n", L"\n");
+    box.m_strText = text;
     box.DoModal();
 }
 

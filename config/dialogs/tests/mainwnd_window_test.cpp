@@ -170,13 +170,6 @@ protected:
         theApp.m_DeviceIds[1] = 0x0ABC001A;
         LoadLanguageTexts(folder_.file(L"language.xml").c_str());
         SetSettingsRegistryBase(HKEY_CURRENT_USER, (reg_.path() + L"\\VO24D").c_str());
-        g_DeviceUiArray.RemoveAll();
-        g_DeviceDataArray.RemoveAll();
-        ASSERT_EQ(LoadDeviceListFromFolder(theApp.m_szModuleDir), 3);
-        LoadAllDeviceSettings();
-        g_bSingleDevice = false;
-        ZeroRecord(g_CurDeviceData);
-        ZeroRecord(g_CurUiInfo);
         previousPort_ = SetDriverPort(&fake_);
         g_boxes.clear();
         previousBoxes_ = AfxSetModalBoxHandler(RecordBox);
@@ -194,6 +187,15 @@ protected:
     // the helper thread; the script ends the window. Then checks that
     // nothing is left: no window, no tray icon, the driver port closed.
     void Run(UINT model, const std::function<void(CTevra24G_ConfigDlg&, const UiCall&, DWORD)>& script) {
+        // The start-up's part: the layouts and the stored settings (the
+        // window's shutdown empties the arrays).
+        g_DeviceUiArray.RemoveAll();
+        g_DeviceDataArray.RemoveAll();
+        ASSERT_EQ(LoadDeviceListFromFolder(theApp.m_szModuleDir), 3);
+        LoadAllDeviceSettings();
+        g_bSingleDevice = false;
+        ZeroRecord(g_CurDeviceData);
+        ZeroRecord(g_CurUiInfo);
         UiCall ui;
         CTevra24G_ConfigDlg dlg(model);
         DWORD thread = GetCurrentThreadId();
@@ -616,3 +618,115 @@ void CALLBACK OpenComboStandIn(HWND, UINT, UINT_PTR id, DWORD) {
     *g_comboEnded = true;
 }
 }  // namespace
+
+// ---------------------------------------------------------------- screenshots
+
+namespace {
+
+void MouseInput(DWORD flags, LONG dx = 0, LONG dy = 0) {
+    INPUT in = {};
+    in.type = INPUT_MOUSE;
+    in.mi.dx = dx;
+    in.mi.dy = dy;
+    in.mi.dwFlags = flags;
+    SendInput(1, &in, sizeof(in));
+}
+
+// Real pointer input, from the helper thread.
+void PointerTo(POINT pt) {
+    int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
+    LONG dx = static_cast<LONG>((static_cast<LONGLONG>(pt.x) * 65536 + cx - 1) / cx);
+    LONG dy = static_cast<LONG>((static_cast<LONGLONG>(pt.y) * 65536 + cy - 1) / cy);
+    MouseInput(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, dx, dy);
+    for (int i = 0; i < 50; ++i) {
+        POINT now = {};
+        GetCursorPos(&now);
+        if (now.x == pt.x && now.y == pt.y) break;
+        Sleep(20);
+    }
+    Sleep(150);
+}
+
+POINT CentreOf(const CWnd& w) {
+    RECT r;
+    ::GetWindowRect(w.m_hWnd, &r);
+    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+void Shot(HWND hwnd, const std::wstring& name) {
+    RECT r;
+    ::GetWindowRect(hwnd, &r);
+    HBITMAP b = popfold_test::CaptureScreen(r);
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(popfold_test::SavePng(b, std::wstring(QX_SCREENSHOT_DIR_WLIT) + L"\\" + name));
+    DeleteObject(b);
+}
+
+}  // namespace
+
+// Main window of each sample model in its three looks (nothing lit, a
+// button under the pointer, a button held down), the tray menu open with
+// the model submenu, and the About box.
+TEST_F(MainWindowRun, Screenshots) {
+#ifdef _WIN64
+    GTEST_SKIP() << "the 32-bit tree writes the screenshots";
+#endif
+    const struct {
+        UINT id;
+        const WCHAR* name;
+    } models[] = {{kM3, L"m3"}, {kK20, L"k20"}, {kMK12, L"mk12"}};
+    for (const auto& m : models) {
+        Run(m.id, [&](CTevra24G_ConfigDlg& dlg, const UiCall& ui, DWORD thread) {
+            ui([&] {
+                Remember(dlg);
+                dlg.SendMessage(WM_TRAY_NOTIFY, 0, WM_LBUTTONDBLCLK);
+                dlg.UpdateWindow();
+            });
+            PointerTo({5, 5});
+            Shot(dlg.m_hWnd, std::wstring(L"main_") + m.name + L"_normal.png");
+            PointerTo(CentreOf(dlg.m_btnRestore));
+            Shot(dlg.m_hWnd, std::wstring(L"main_") + m.name + L"_hover.png");
+            PointerTo(CentreOf(dlg.m_btnApply));
+            MouseInput(MOUSEEVENTF_LEFTDOWN);
+            Sleep(200);
+            Shot(dlg.m_hWnd, std::wstring(L"main_") + m.name + L"_pressed.png");
+            MouseInput(MOUSEEVENTF_LEFTUP);
+            Sleep(100);
+            PointerTo({5, 5});
+            if (m.id != kMK12) return;
+            // The tray menu with its model submenu open, at a free place.
+            ui([&] { SetCursorPos(900, 300); });
+            PostMessageW(dlg.m_hWnd, WM_TRAY_NOTIFY, 0, WM_RBUTTONDOWN);
+            HWND menu = WaitThreadWindow(thread, L"#32768", nullptr);
+            ASSERT_NE(menu, nullptr);
+            Key(menu, VK_DOWN);
+            Key(menu, VK_DOWN);
+            Key(menu, VK_DOWN);
+            Key(menu, VK_RIGHT);
+            HWND sub = WaitThreadWindow(thread, L"#32768", menu);
+            Sleep(300);
+            RECT a, b, u;
+            ::GetWindowRect(menu, &a);
+            if (sub) {
+                ::GetWindowRect(sub, &b);
+                UnionRect(&u, &a, &b);
+            } else {
+                u = a;
+            }
+            HBITMAP shot = popfold_test::CaptureScreen(u);
+            EXPECT_TRUE(popfold_test::SavePng(shot, std::wstring(QX_SCREENSHOT_DIR_WLIT) + L"\\tray_menu.png"));
+            DeleteObject(shot);
+            Key(menu, VK_ESCAPE);
+            Key(menu, VK_ESCAPE);
+            Sleep(200);
+            // The About box.
+            PostMessageW(dlg.m_hWnd, WM_COMMAND, ID_TRAY_ABOUT, 0);
+            HWND about = WaitThreadWindow(thread, L"#32770", dlg.m_hWnd);
+            ASSERT_NE(about, nullptr);
+            Sleep(300);
+            Shot(about, L"about.png");
+            PostMessageW(about, WM_CLOSE, 0, 0);
+            Sleep(200);
+        });
+    }
+}
