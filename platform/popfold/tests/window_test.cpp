@@ -172,6 +172,13 @@ protected:
 
     // Opens the menu with the pointer at `at` (screen).
     int Open(POINT at, const tagFUNCMENUITEM* table = nullptr, int rowHeight = 0x17) {
+        // A window that another test program shows meanwhile may have taken
+        // the activation (the menu closes when its owner loses it).
+        if (GetForegroundWindow() != root_.m_hWnd) {
+            SetForegroundWindow(root_.m_hWnd);
+            ::SetFocus(page_->m_hWnd);
+            qxtest::PumpUntil([&] { return GetForegroundWindow() == root_.m_hWnd; }, 1000);
+        }
         EXPECT_TRUE(MoveTo(at));
         at_ = at;
         int r = create_(page_, rowHeight, paths_[0], paths_[1], paths_[2], paths_[3], paths_[4], paths_[5],

@@ -35,7 +35,3 @@ protected:
 // The one application object; defined only in the program (tests that need
 // an application object define their own).
 extern CTevra24G_ConfigApp theApp;
-
-// The receiver search over the application object: the handle goes to
-// theApp.m_hHidDevice, Perilink's entry point is g_pfnOpenHidDevice.
-DWORD OpenDeviceByIdList(const DWORD* ids);

@@ -21,4 +21,7 @@ void FormatReceiverIdText(DWORD id, WCHAR text[QX_RECEIVER_ID_TEXT]);
 // most 20, up to the first 0). Returns the product id of the first receiver
 // that opened, its handle in *device; 0 and *device 0 when none opened.
 DWORD SearchReceiverList(const DWORD* ids, PFN_OpenHidDevice open, HANDLE* device);
+// The search over the application object: the handle goes to
+// theApp.m_hHidDevice, Perilink's entry point is g_pfnOpenHidDevice.
+DWORD OpenDeviceByIdList(const DWORD* ids);
 
