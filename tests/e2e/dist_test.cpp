@@ -118,6 +118,7 @@ struct Image {
 };
 
 const Image kImages[] = {
+    {L"QXConfig.exe", IMAGE_FILE_MACHINE_I386, IMAGE_SUBSYSTEM_WINDOWS_GUI, false},
     {L"GlimraApp.exe", IMAGE_FILE_MACHINE_I386, IMAGE_SUBSYSTEM_WINDOWS_GUI, false},
     {L"Klavix.dll", IMAGE_FILE_MACHINE_I386, 0, true},
     {L"Glimra.dll", IMAGE_FILE_MACHINE_I386, 0, true},
@@ -240,6 +241,41 @@ TEST(Dist, ShippedPerilinkOpensTheShippedReceiverIds) {
     EXPECT_EQ(open(0xFF00, 0x000E, L"VID_0000&PID_0001", 0, 0), nullptr);
     FreeLibrary(lib);
     SetEnvironmentVariableW(L"PERILINK_PRESENT", nullptr);
+}
+
+// The configuration program asks for administrator rights (its settings are
+// under HKEY_LOCAL_MACHINE), binds version 6 of the common controls, is
+// DPI-aware and names the Windows versions it knows (Vista, 7, 8), so that
+// later ones report themselves as 6.2; its icon is resource 128.
+TEST(Dist, TheProgramsManifestAndIcon) {
+    HMODULE exe = LoadLibraryExW(Dist(L"QXConfig.exe").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(exe, nullptr);
+    HRSRC res = FindResourceW(exe, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+    ASSERT_NE(res, nullptr);
+    std::string manifest(static_cast<const char*>(LockResource(LoadResource(exe, res))), SizeofResource(exe, res));
+    for (const char* part : {"level=\"requireAdministrator\"", "uiAccess=\"false\"",
+                             "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"",
+                             "<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true</dpiAware>",
+                             "{e2011457-1546-43c5-a5fe-008deee3d3f0}", "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",
+                             "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}"})
+        EXPECT_NE(manifest.find(part), std::string::npos) << part;
+    // Windows 8.1 and 10 are not named: they report 6.2 to the program.
+    EXPECT_EQ(manifest.find("{1f676c76-80e1-4239-95bb-83d0f6d0da78}"), std::string::npos);
+    EXPECT_EQ(manifest.find("{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"), std::string::npos);
+    EXPECT_NE(FindResourceW(exe, MAKEINTRESOURCEW(128), MAKEINTRESOURCEW(14)), nullptr);  // RT_GROUP_ICON
+    EXPECT_NE(FindResourceW(exe, MAKEINTRESOURCEW(102), MAKEINTRESOURCEW(5)), nullptr);   // the main window
+    FreeLibrary(exe);
+}
+
+// The user guide the Help commands open lies beside the program, a compiled
+// HTML help file with the guide's pages in it.
+TEST(Dist, TheUserGuideShipsBesideTheProgram) {
+    std::string chm = qxtest::ReadFileBytes(Dist(L"help.chm"));
+    ASSERT_GE(chm.size(), 4096u);
+    EXPECT_EQ(chm.substr(0, 4), "ITSF");
+    for (const char* page : {"/index.html", "/window.html", "/functions.html", "/macros.html", "/tray.html",
+                             "/indicator.html"})
+        EXPECT_NE(chm.find(page), std::string::npos) << page;
 }
 
 }  // namespace
