@@ -371,7 +371,10 @@ TEST_F(MainWindowRun, DeviceMenuSwitchesAndTheCurrentModelChangesNothing) {
         EXPECT_TRUE(WaitUi(ui, [&] { return dlg.m_pDeviceMenu == nullptr; }));
         ui([&] { EXPECT_EQ(dlg.m_nCurDeviceId, kM3); });
         // Row 1 is the keyboard K20: one tab, the keyboard's, in the first place.
+        // Its record is missing: it runs on its layout's defaults.
         ui([&] {
+            for (INT_PTR i = 0; i < g_DeviceDataArray.GetSize(); ++i)
+                if (g_DeviceDataArray[i].DeviceId == kK20) g_DeviceDataArray.RemoveAt(i);
             dlg.SendMessage(WM_COMMAND, 0, reinterpret_cast<LPARAM>(dlg.m_btnDevice.m_hWnd));
             HWND row = dlg.m_pDeviceMenu->m_btnRows[1].m_hWnd;
             ::SendMessageW(dlg.m_pDeviceMenu->m_hWnd, WM_COMMAND, MAKEWPARAM(0, BN_CLICKED),
@@ -381,6 +384,12 @@ TEST_F(MainWindowRun, DeviceMenuSwitchesAndTheCurrentModelChangesNothing) {
         ui([&] {
             EXPECT_EQ(dlg.m_pDeviceMenu, nullptr);
             EXPECT_EQ(dlg.m_nDeviceType, DEVICE_TYPE_KEYBOARD);
+            EXPECT_EQ(g_CurDeviceData.DeviceId, kK20);
+            EXPECT_EQ(g_CurDeviceData.KeyCount, g_CurUiInfo.KeyCount);
+            EXPECT_GT(g_CurDeviceData.KeyCount, 0u);
+            for (uint32_t k = 0; k < g_CurDeviceData.KeyCount; ++k)
+                EXPECT_EQ(g_CurDeviceData.Keys[k].Function, g_CurUiInfo.Keys[k].ButtonType) << k;
+            EXPECT_EQ(memcmp(&g_EditDeviceData, &g_CurDeviceData, sizeof g_CurDeviceData), 0);
             EXPECT_FALSE(Shown(dlg.m_btnMouseTab));
             EXPECT_TRUE(Shown(dlg.m_btnKeyboardTab));
             CRect rc;
@@ -491,6 +500,38 @@ TEST_F(MainWindowRun, ApplyOkCancelAndRestoreWithTheRegistryAndTheDriver) {
         EXPECT_NE(reinterpret_cast<tagTEVRA24G_DATA_*>(RegValue(HKEY_CURRENT_USER, key, L"ButtonSetting").data())
                       ->WheelScrollLines,
                   7);
+    });
+}
+
+TEST_F(MainWindowRun, CancelTakesOnlyAUsableStoredValue) {
+    Run(kM3, [&](CTevra24G_ConfigDlg& dlg, const UiCall& ui, DWORD) {
+        const std::wstring key = ModelKey(L"Tevra M3");
+        ui([&] {
+            Remember(dlg);
+            tagTEVRA24G_DATA_ before = g_CurDeviceData;
+            g_CurDeviceData.WheelScrollParam = 77;
+            before.WheelScrollParam = 77;
+            // Another type than REG_BINARY: the record stays as it is.
+            DWORD word = 5;
+            RegSetKeyValueW(HKEY_CURRENT_USER, key.c_str(), L"ButtonSetting", REG_DWORD, &word, 4);
+            dlg.SendMessage(WM_COMMAND, 0, reinterpret_cast<LPARAM>(dlg.m_btnCancel.m_hWnd));
+            EXPECT_EQ(memcmp(&before, &g_CurDeviceData, sizeof before), 0);
+            // A shorter value replaces the leading bytes only.
+            tagTEVRA24G_DATA_ shorter = before;
+            shorter.MouseButtons[0].Function = 9;
+            RegSetKeyValueW(HKEY_CURRENT_USER, key.c_str(), L"ButtonSetting", REG_BINARY, &shorter,
+                            offsetof(tagTEVRA24G_DATA_, Keys));
+            dlg.SendMessage(WM_COMMAND, 0, reinterpret_cast<LPARAM>(dlg.m_btnCancel.m_hWnd));
+            EXPECT_EQ(g_CurDeviceData.MouseButtons[0].Function, 9);
+            EXPECT_EQ(g_CurDeviceData.WheelScrollParam, 77);
+            // Another model's record is not taken.
+            tagTEVRA24G_DATA_ other = before;
+            other.DeviceId = kK20;
+            other.MouseButtons[0].Function = 12;
+            RegSetKeyValueW(HKEY_CURRENT_USER, key.c_str(), L"ButtonSetting", REG_BINARY, &other, sizeof other);
+            dlg.SendMessage(WM_COMMAND, 0, reinterpret_cast<LPARAM>(dlg.m_btnCancel.m_hWnd));
+            EXPECT_EQ(g_CurDeviceData.MouseButtons[0].Function, 9);
+        });
     });
 }
 
