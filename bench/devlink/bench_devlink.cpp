@@ -5,6 +5,8 @@
 // (keybd_event to the hook procedure), the mechanism hook-based remappers use.
 #include <dialogs/Tevra24G_ConfigDlg.h>
 
+#include <app/Tevra24G_Config.h>
+
 #include <devlink/dispatch.h>
 #include <devlink/driverlink.h>
 #include <devlink/driverport.h>
@@ -88,6 +90,12 @@ struct alignas(4) MemoryTemplate {
 };
 
 }  // namespace
+
+// The benchmark's own application object (the program's start-up is in its
+// own sources).
+CTevra24G_ConfigApp theApp;
+BOOL CTevra24G_ConfigApp::InitInstance() { return FALSE; }
+int CTevra24G_ConfigApp::ExitInstance() { return CWinAppEx::ExitInstance(); }
 
 // The dispatcher's choice ends the measured road.
 void CTevra24G_ConfigDlg::ExecuteButtonFunction(const tagBUTTONSETTING&) {
