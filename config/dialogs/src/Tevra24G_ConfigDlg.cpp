@@ -65,8 +65,8 @@ namespace {
 // where the per-window call is missing, the process-wide one of the first
 // Windows versions that filter messages.
 void AllowExitRequest(HWND hWnd) {
-    HMODULE user32 = LoadLibraryExW(L"user32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    if (user32 == nullptr) user32 = LoadLibraryW(L"user32.dll");
+    // user32 is loaded already: every window of the program comes from it.
+    HMODULE user32 = GetModuleHandleW(L"user32.dll");
     if (user32 == nullptr) return;
     typedef BOOL(WINAPI * PFN_FILTER_EX)(HWND, UINT, DWORD, void*);
     typedef BOOL(WINAPI * PFN_FILTER)(UINT, DWORD);
@@ -79,7 +79,6 @@ void AllowExitRequest(HWND hWnd) {
             reinterpret_cast<void (*)()>(GetProcAddress(user32, "ChangeWindowMessageFilter")));
         if (filter != nullptr) filter(WM_EXIT_REQUEST, 1 /* MSGFLT_ADD */);
     }
-    FreeLibrary(user32);
 }
 
 // "<program folder><rest>" into a buffer of MAX_PATH characters; false when
