@@ -674,6 +674,7 @@ void MouseInput(DWORD flags, LONG dx = 0, LONG dy = 0) {
 }
 
 // Real pointer input, from the helper thread.
+void PointerTo(POINT pt);
 void PointerTo(POINT pt) {
     int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
     LONG dx = static_cast<LONG>((static_cast<LONGLONG>(pt.x) * 65536 + cx - 1) / cx);
@@ -770,4 +771,34 @@ TEST_F(MainWindowRun, Screenshots) {
             Sleep(200);
         });
     }
+}
+
+// Dragging a free point of the borderless window moves it and closes an
+// open device menu.
+TEST_F(MainWindowRun, DraggingAFreePointMovesTheWindow) {
+    Run(kMK12, [&](CTevra24G_ConfigDlg& dlg, const UiCall& ui, DWORD) {
+        RECT before = {};
+        ui([&] {
+            Remember(dlg);
+            dlg.SendMessage(WM_TRAY_NOTIFY, 0, WM_LBUTTONDBLCLK);
+            dlg.SendMessage(WM_COMMAND, 0, reinterpret_cast<LPARAM>(dlg.m_btnDevice.m_hWnd));
+            EXPECT_NE(dlg.m_pDeviceMenu, nullptr);
+            ::GetWindowRect(dlg.m_hWnd, &before);
+        });
+        // A free point: between the logo and the tabs.
+        POINT from = {before.left + 300, before.top + 20};
+        PointerTo(from);
+        MouseInput(MOUSEEVENTF_LEFTDOWN);
+        Sleep(100);
+        PointerTo({from.x + 20, from.y + 10});
+        PointerTo({from.x + 40, from.y + 30});
+        MouseInput(MOUSEEVENTF_LEFTUP);
+        EXPECT_TRUE(WaitUi(ui, [&] {
+            RECT now;
+            ::GetWindowRect(dlg.m_hWnd, &now);
+            return now.left == before.left + 40 && now.top == before.top + 30;
+        }, 3000));
+        ui([&] { EXPECT_EQ(dlg.m_pDeviceMenu, nullptr); });
+        PointerTo({5, 5});
+    });
 }

@@ -170,7 +170,8 @@ TEST_F(MainWindowTest, WordsFromTheFakeDriverReachTheDispatcherThroughTheEventTh
 
 TEST_F(MainWindowTest, UpdateDriverFiltersUsesTheWindowsDeviceType) {
     SetModel(0x300, 3, {{1, 2}}, {{0x6E, 1}});
-    g_hEventSemaphore = CreateSemaphoreW(nullptr, 0, 10, nullptr);
+    // The window started its link's semaphore and thread when it initialised.
+    ASSERT_NE(g_hEventSemaphore, nullptr);
     ASSERT_TRUE(EnsureDriverLink());
     dlg_.m_nDeviceType = 1;
     EXPECT_TRUE(UpdateDriverFilters(&dlg_));
