@@ -29,9 +29,10 @@ constexpr RECT kTextBand = {25, 66, 243, 90};
 constexpr Gdiplus::ARGB kCaptionColour = 0xFF535C6B;
 constexpr Gdiplus::ARGB kComboColour = 0xFF000000;
 constexpr float kTextPoints = 8.0f;
-// Text layouts (x, y, width, height).
+// Text layouts (x, y, width, height). The tip takes two lines between the
+// title band and the field, aligned with the field.
 const Gdiplus::RectF kTitleLayout(10.0f, 7.0f, 200.0f, 22.0f);
-const Gdiplus::RectF kTipsLayout(38.0f, 43.0f, 221.0f, 18.0f);
+const Gdiplus::RectF kTipsLayout(25.0f, 35.0f, 222.0f, 29.0f);
 const Gdiplus::RectF kComboLayout(50.0f, 70.0f, 190.0f, 17.0f);
 
 // Paints the dialog: the picture (or a plain panel), title, tip and the
