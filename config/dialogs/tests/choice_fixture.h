@@ -44,10 +44,10 @@ public:
         return *this;
     }
     Script& Wait(DWORD ms) {
-        auto start = std::make_shared<DWORD>(0);
+        auto start = std::make_shared<std::pair<bool, DWORD>>(false, 0);
         steps_.push_back({[start, ms](HWND) {
-                              if (*start == 0) *start = GetTickCount() | 1;
-                              return GetTickCount() - *start >= ms;
+                              if (!start->first) *start = {true, GetTickCount()};
+                              return GetTickCount() - start->second >= ms;
                           },
                           ms + 2000, "wait"});
         return *this;
