@@ -392,12 +392,21 @@ BOOL CDlgMacro::PreTranslateMessage(MSG* pMsg) {
 
 HBRUSH CDlgMacro::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor) {
     HBRUSH brush = CDialog::OnCtlColor(pDC, pWnd, nCtlColor);
-    if (pWnd != nullptr && nCtlColor == CTLCOLOR_EDIT &&
-        (pWnd->m_hWnd == m_editRepeat.m_hWnd || pWnd->m_hWnd == m_editDelay.m_hWnd)) {
+    bool field = pWnd != nullptr && (pWnd->m_hWnd == m_editRepeat.m_hWnd || pWnd->m_hWnd == m_editDelay.m_hWnd);
+    if (!field) return brush;
+    if (nCtlColor == CTLCOLOR_EDIT) {
         if (m_brushEdit.GetSafeHandle() == nullptr) m_brushEdit.CreateSolidBrush(macrodlg::kEditBack);
         pDC->SetTextColor(macrodlg::kEditText);
         pDC->SetBkColor(macrodlg::kEditBack);
         return m_brushEdit;
+    }
+    if (nCtlColor == CTLCOLOR_STATIC) {
+        // A disabled field (the repeat count while looping is off) stays
+        // dark, with its number in the skin's quiet caption colour.
+        if (m_brushDisabled.GetSafeHandle() == nullptr) m_brushDisabled.CreateSolidBrush(macrodlg::kEditDisabledBack);
+        pDC->SetTextColor(macrodlg::kEditDisabledText);
+        pDC->SetBkColor(macrodlg::kEditDisabledBack);
+        return m_brushDisabled;
     }
     return brush;
 }
@@ -414,5 +423,6 @@ BOOL CDlgMacro::DestroyWindow() {
     SkinDeletePictures(m_pImgNormal, m_pImgHover, m_pImgPressed);
     m_hook.Release();
     m_brushEdit.DeleteObject();
+    m_brushDisabled.DeleteObject();
     return CDialog::DestroyWindow();
 }

@@ -51,6 +51,9 @@ constexpr COLORREF kListHighlight = 0x141414;
 // The edits' colours while enabled.
 constexpr COLORREF kEditText = 0x248DEB;
 constexpr COLORREF kEditBack = 0x000000;
+// ... and while disabled.
+constexpr COLORREF kEditDisabledText = 0x676153;
+constexpr COLORREF kEditDisabledBack = 0x141414;
 constexpr Gdiplus::ARGB kCaptionColour = 0xFF384559;
 constexpr float kTextPoints = 8.0f;
 const Gdiplus::RectF kTitleLayout(8.0f, 5.0f, 206.0f, 16.0f);
@@ -123,5 +126,6 @@ private:
     void SyncMacroRows();
     void SyncStepRows();
     CBrush m_brushEdit;
+    CBrush m_brushDisabled;
     bool m_bSyncing = false;
 };
