@@ -93,6 +93,9 @@ void CGlimra::LoadHookLibrary() {
 LRESULT CGlimra::OnHookKey(WPARAM wParam, LPARAM) {
     const UINT id = IconIdForKey(static_cast<UINT>(wParam));
     if (!id) return 1;
+    // Key messages still queued when the destroy handling has removed the
+    // icons and the hook must not bring an icon back.
+    if (m_bDestroyHandled) return 1;
     // Press and release both land here; the state read at the release is
     // the final one, so the flags are not needed.
     const bool on = (GetKeyState(static_cast<int>(wParam)) & 1) != 0;
@@ -110,6 +113,7 @@ LRESULT CGlimra::OnCloseRequest(WPARAM, LPARAM) {
 void CGlimra::OnDestroy() {
     CWnd::OnDestroy();
     OutputDebugStringW(L"Glimra DestoryWindow");
+    m_bDestroyHandled = true;
 
     NotifyIcon(NIM_DELETE, IDI_CAPSLOCK);
     NotifyIcon(NIM_DELETE, IDI_NUMLOCK);

@@ -19,6 +19,7 @@ public:
 
     HICON m_hIcon = nullptr;
     HMODULE m_hHookLib = nullptr;
+    bool m_bDestroyHandled = false;  // icons and hook removed: key messages change nothing
     PFN_INSTALLHOOK m_pfnInstallHook = nullptr;
     PFN_REMOVEHOOK m_pfnRemoveHook = nullptr;
     PFN_SETHOOKSTATUS m_pfnSetHookStatus = nullptr;

@@ -204,7 +204,8 @@ TEST_F(Indicator, DestroyHandlingRemovesTheIconsAndTheHook) {
     DWORD_PTR result = 1;
     ASSERT_TRUE(SendMessageTimeoutW(hwnd, WM_DESTROY, 0, 0, SMTO_ABORTIFHUNG, 20000, &result));
     ASSERT_TRUE(IsWindow(hwnd));
-    for (const Lock& l : kLocks) EXPECT_FALSE(IconPresent(hwnd, l.icon)) << l.icon;
+    // The tray takes the removals in its own time when the machine is busy.
+    for (const Lock& l : kLocks) EXPECT_FALSE(WaitIcon(hwnd, l.icon, false, 5000)) << l.icon;
     EXPECT_EQ(section.hook(), 0u);
     EXPECT_EQ(debug.WaitFrom(app.pid(), [](const std::vector<std::string>& texts) { return !texts.empty(); }),
               std::vector<std::string>{"Glimra DestoryWindow"});

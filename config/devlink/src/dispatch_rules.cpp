@@ -3,18 +3,15 @@
 
 #include <devlink/filters.h>
 #include <qxioctl.h>
+#include <settings/functions.h>
 
 DWORD g_PrevMouseButtons = 0;
 BOOL g_bWheelHoldOff = FALSE;
 
 namespace {
 
-int MouseByType(const QxModelView& m, BYTE code) {
-    return FindPairByType(m.mouse, m.mouseCount, QX_MOUSE_BUTTON_MAX, code);
-}
-int KeyByType(const QxModelView& m, BYTE code) {
-    return FindPairByType(m.keys, m.keyCount, QX_KEY_MAX, code);
-}
+int MouseByType(const QxModelView& m, BYTE code) { return FindMouseByType(m, code); }
+int KeyByType(const QxModelView& m, BYTE code) { return FindKeyByType(m, code); }
 bool Remapped(const QxButtonPair& b) { return b.function != b.type; }
 
 // Runs the mouse button with that default whenever it exists.
@@ -40,8 +37,8 @@ void Wheel(DWORD curDeviceId, const QxModelView& m, BYTE code, QxDispatchState& 
     r.Add(QX_LIST_MOUSE, i);
 }
 
-// Default codes of the report's button bits 0 to 4.
-const BYTE kButtonBitCodes[5] = {1, 2, 3, 5, 4};
+// Default functions of the report's button bits 0 to 4.
+const BYTE kButtonBitCodes[5] = {FUNC_LEFT_CLICK, FUNC_RIGHT_CLICK, FUNC_MIDDLE_CLICK, FUNC_BACK, FUNC_FORWARD};
 
 void MouseButtons(DWORD word, const QxModelView& m, QxDispatchState& s, QxDispatchResult& r) {
     DWORD now = word & 0xFF, prev = s.prevMouseButtons & 0xFF;
@@ -62,13 +59,20 @@ struct UsageCode {
     bool always;
 };
 
+// Consumer usages of the keyboard and the default function of the key that
+// sends each; "always" keys run whatever they are assigned.
 const UsageCode kKeyboardUsages[] = {
-    {0xB5, 113, false},  {0xB6, 112, false},  {0xB7, 114, false},  {0xCD, 110, false},
-    {0xE2, 115, false},  {0xE9, 116, false},  {0xEA, 117, false},  {0x183, 111, false},
-    {0x18A, 102, false}, {0x192, 109, false}, {0x194, 83, false},  {0x221, 101, false},
-    {0x223, 103, false}, {0x224, 5, false},   {0x225, 4, false},   {0x226, 98, false},
-    {0x227, 99, false},  {0x22A, 100, false}, {0x2003, 86, false}, {0x2103, 87, false},
-    {0x308, 57, true},   {0x30D, 56, true},
+    {0xB5, FUNC_NEXT_TRACK, false},         {0xB6, FUNC_PREVIOUS_TRACK, false},
+    {0xB7, FUNC_STOP, false},               {0xCD, FUNC_PLAY_PAUSE, false},
+    {0xE2, FUNC_MUTE, false},               {0xE9, FUNC_VOLUME_UP, false},
+    {0xEA, FUNC_VOLUME_DOWN, false},        {0x183, FUNC_MEDIA_SELECT, false},
+    {0x18A, FUNC_MAIL, false},              {0x192, FUNC_CALCULATOR, false},
+    {0x194, FUNC_EXPLORER, false},          {0x221, FUNC_SEARCH, false},
+    {0x223, FUNC_BROWSER_HOME, false},      {0x224, FUNC_BACK, false},
+    {0x225, FUNC_FORWARD, false},           {0x226, FUNC_BROWSER_STOP, false},
+    {0x227, FUNC_BROWSER_REFRESH, false},   {0x22A, FUNC_BROWSER_FAVORITES, false},
+    {0x2003, FUNC_ZOOM_IN, false},          {0x2103, FUNC_ZOOM_OUT, false},
+    {0x308, FUNC_OFFICE_EXCEL, true},       {0x30D, FUNC_OFFICE_WORD, true},
 };
 
 }  // namespace
@@ -76,15 +80,21 @@ const UsageCode kKeyboardUsages[] = {
 void DecideMouseEvent(DWORD word, DWORD curDeviceId, const QxModelView& m, QxDispatchState& s, DWORD now,
                       QxDispatchResult& r) {
     switch (word) {
-    case EVT_WHEEL_UP: Wheel(curDeviceId, m, 9, s, r); return;
-    case EVT_WHEEL_DOWN: Wheel(curDeviceId, m, 10, s, r); return;
-    case EVT_TILT_LEFT: RunMouseAlways(m, 16, r); return;
-    case EVT_TILT_RIGHT: RunMouseAlways(m, 17, r); return;
-    case EVT_CONSUMER_KEY | 0x1A2: RunMouseAlways(m, 8, r); return;
-    case EVT_CONSUMER_KEY | 0x2003: RunMouseAlways(m, 87, r); return;
-    case EVT_CONSUMER_KEY | 0x2103: RunMouseAlways(m, 86, r); return;
-    case EVT_COMBO_KEY | QX_FILTERKEY_WIN_KP_MINUS: ZoomGuard(m, 36, s.lastWinMinusTick, now, r); return;
-    case EVT_COMBO_KEY | QX_FILTERKEY_WIN_KP_PLUS: ZoomGuard(m, 35, s.lastWinPlusTick, now, r); return;
+    case EVT_WHEEL_UP: Wheel(curDeviceId, m, FUNC_SCROLL_UP, s, r); return;
+    case EVT_WHEEL_DOWN: Wheel(curDeviceId, m, FUNC_SCROLL_DOWN, s, r); return;
+    case EVT_TILT_LEFT: RunMouseAlways(m, FUNC_SCROLL_LEFT, r); return;
+    case EVT_TILT_RIGHT: RunMouseAlways(m, FUNC_SCROLL_RIGHT, r); return;
+    case EVT_CONSUMER_KEY | 0x1A2: RunMouseAlways(m, FUNC_FLIP_3D, r); return;
+    // The mouse's two vendor keys: 0x2003 runs the button whose default is
+    // zoom out, 0x2103 the one whose default is zoom in.
+    case EVT_CONSUMER_KEY | 0x2003: RunMouseAlways(m, FUNC_ZOOM_OUT, r); return;
+    case EVT_CONSUMER_KEY | 0x2103: RunMouseAlways(m, FUNC_ZOOM_IN, r); return;
+    case EVT_COMBO_KEY | QX_FILTERKEY_WIN_KP_MINUS:
+        ZoomGuard(m, FUNC_WIN8_ZOOM_OUT, s.lastWinMinusTick, now, r);
+        return;
+    case EVT_COMBO_KEY | QX_FILTERKEY_WIN_KP_PLUS:
+        ZoomGuard(m, FUNC_WIN8_ZOOM_IN, s.lastWinPlusTick, now, r);
+        return;
     default: break;
     }
     if (word <= 0xFF) MouseButtons(word, m, s, r);

@@ -2,7 +2,10 @@
 #include <devlink/filters.h>
 
 #include <devlink/driverlink.h>
+#include <devlink/dispatch.h>
 #include <devlink/driverport.h>
+#include <settings/functions.h>
+#include <settings/oskind.h>
 
 namespace {
 
@@ -11,15 +14,21 @@ struct FxEntry {
     DWORD bit;
 };
 
+// Bit n of an Fx set stands for the plain key F(n + 1).
+constexpr DWORD Fx(unsigned n) { return 1u << (n - 1); }
+
 // Model 0xAAA1.
 const FxEntry kFxTableA[] = {
-    {0x66, 0x001}, {0x6D, 0x002}, {0x6F, 0x004}, {0x6E, 0x008}, {0x70, 0x010},
-    {0x71, 0x020}, {0x74, 0x040}, {0x75, 0x080}, {0x73, 0x100},
+    {FUNC_MAIL, Fx(1)},           {FUNC_CALCULATOR, Fx(2)},     {FUNC_MEDIA_SELECT, Fx(3)},
+    {FUNC_PLAY_PAUSE, Fx(4)},     {FUNC_PREVIOUS_TRACK, Fx(5)}, {FUNC_NEXT_TRACK, Fx(6)},
+    {FUNC_VOLUME_UP, Fx(7)},      {FUNC_VOLUME_DOWN, Fx(8)},    {FUNC_MUTE, Fx(9)},
 };
 // Models 0x9060, 0x9070 and 0x9080.
 const FxEntry kFxTableB[] = {
-    {0x05, 0x001}, {0x04, 0x002}, {0x67, 0x004}, {0x66, 0x008}, {0x6F, 0x010}, {0x6E, 0x020},
-    {0x72, 0x040}, {0x70, 0x080}, {0x71, 0x100}, {0x75, 0x200}, {0x74, 0x400}, {0x73, 0x800},
+    {FUNC_BACK, Fx(1)},           {FUNC_FORWARD, Fx(2)},        {FUNC_BROWSER_HOME, Fx(3)},
+    {FUNC_MAIL, Fx(4)},           {FUNC_MEDIA_SELECT, Fx(5)},   {FUNC_PLAY_PAUSE, Fx(6)},
+    {FUNC_STOP, Fx(7)},           {FUNC_PREVIOUS_TRACK, Fx(8)}, {FUNC_NEXT_TRACK, Fx(9)},
+    {FUNC_VOLUME_DOWN, Fx(10)},   {FUNC_VOLUME_UP, Fx(11)},     {FUNC_MUTE, Fx(12)},
 };
 
 struct FxTable {
@@ -43,14 +52,28 @@ struct CodeBit {
 };
 
 const CodeBit kKeyBits[] = {
-    {0x04, KBFILTER_WWW_FORWARD}, {0x05, KBFILTER_WWW_BACK},    {0x38, KBFILTER_VENDOR_30D},
-    {0x39, KBFILTER_VENDOR_308},  {0x53, KBFILTER_MY_COMPUTER}, {0x62, KBFILTER_WWW_STOP},
-    {0x63, KBFILTER_WWW_REFRESH}, {0x64, KBFILTER_WWW_FAVORITES}, {0x65, KBFILTER_WWW_SEARCH},
-    {0x66, KBFILTER_MAIL},        {0x67, KBFILTER_WWW_HOME},    {0x68, KBFILTER_RESERVED_21},
-    {0x69, KBFILTER_RESERVED_22}, {0x6D, KBFILTER_CALCULATOR},  {0x6E, KBFILTER_PLAY_PAUSE},
-    {0x6F, KBFILTER_MEDIA_SELECT}, {0x70, KBFILTER_PREV_TRACK}, {0x71, KBFILTER_NEXT_TRACK},
-    {0x72, KBFILTER_STOP},        {0x73, KBFILTER_MUTE},        {0x74, KBFILTER_VOLUME_UP},
-    {0x75, KBFILTER_VOLUME_DOWN},
+    {FUNC_FORWARD, KBFILTER_WWW_FORWARD},
+    {FUNC_BACK, KBFILTER_WWW_BACK},
+    {FUNC_OFFICE_WORD, KBFILTER_VENDOR_30D},
+    {FUNC_OFFICE_EXCEL, KBFILTER_VENDOR_308},
+    {FUNC_EXPLORER, KBFILTER_MY_COMPUTER},
+    {FUNC_BROWSER_STOP, KBFILTER_WWW_STOP},
+    {FUNC_BROWSER_REFRESH, KBFILTER_WWW_REFRESH},
+    {FUNC_BROWSER_FAVORITES, KBFILTER_WWW_FAVORITES},
+    {FUNC_SEARCH, KBFILTER_WWW_SEARCH},
+    {FUNC_MAIL, KBFILTER_MAIL},
+    {FUNC_BROWSER_HOME, KBFILTER_WWW_HOME},
+    {FUNC_SLEEP, KBFILTER_RESERVED_21},
+    {FUNC_KB_CLOSE, KBFILTER_RESERVED_22},
+    {FUNC_CALCULATOR, KBFILTER_CALCULATOR},
+    {FUNC_PLAY_PAUSE, KBFILTER_PLAY_PAUSE},
+    {FUNC_MEDIA_SELECT, KBFILTER_MEDIA_SELECT},
+    {FUNC_PREVIOUS_TRACK, KBFILTER_PREV_TRACK},
+    {FUNC_NEXT_TRACK, KBFILTER_NEXT_TRACK},
+    {FUNC_STOP, KBFILTER_STOP},
+    {FUNC_MUTE, KBFILTER_MUTE},
+    {FUNC_VOLUME_UP, KBFILTER_VOLUME_UP},
+    {FUNC_VOLUME_DOWN, KBFILTER_VOLUME_DOWN},
 };
 
 BOOL SendMask(DWORD code, DWORD value) {
@@ -60,9 +83,7 @@ BOOL SendMask(DWORD code, DWORD value) {
 
 }  // namespace
 
-BOOL IsFxMediaDevice(DWORD deviceId) {
-    return deviceId == 0x9060 || deviceId == 0x9070 || deviceId == 0x9080 || deviceId == 0xAAA1;
-}
+BOOL IsFxMediaDevice(DWORD deviceId) { return FxTableFor(deviceId).count != 0; }
 
 DWORD GetFxForMedia(DWORD deviceId, BYTE code) {
     FxTable t = FxTableFor(deviceId);
@@ -80,21 +101,21 @@ BYTE GetMediaForFx(DWORD deviceId, DWORD fxBit) {
 
 DWORD MouseFilterBitForType(BYTE type) {
     switch (type) {
-    case 1: return MSFILTER_LEFT;
-    case 2: return MSFILTER_RIGHT;
-    case 3: return MSFILTER_MIDDLE;
-    case 4: return MSFILTER_FORWARD;
-    case 5: return MSFILTER_BACK;
-    case 9: return MSFILTER_WHEEL_UP;
-    case 10: return MSFILTER_WHEEL_DOWN;
+    case FUNC_LEFT_CLICK: return MSFILTER_LEFT;
+    case FUNC_RIGHT_CLICK: return MSFILTER_RIGHT;
+    case FUNC_MIDDLE_CLICK: return MSFILTER_MIDDLE;
+    case FUNC_FORWARD: return MSFILTER_FORWARD;
+    case FUNC_BACK: return MSFILTER_BACK;
+    case FUNC_SCROLL_UP: return MSFILTER_WHEEL_UP;
+    case FUNC_SCROLL_DOWN: return MSFILTER_WHEEL_DOWN;
     default: return 0;
     }
 }
 
 DWORD MouseFxBitForType(BYTE type) {
     switch (type) {
-    case 35: return 0x1000;  // Win + Keypad +
-    case 36: return 0x2000;  // Win + Keypad -
+    case FUNC_WIN8_ZOOM_IN: return QX_FX_WIN_KP_PLUS;
+    case FUNC_WIN8_ZOOM_OUT: return QX_FX_WIN_KP_MINUS;
     default: return 0;
     }
 }
@@ -109,10 +130,11 @@ QxFilterSet BuildDriverFilters(const QxModelView& model, BYTE deviceType, int os
     QxFilterSet f;
     f.msMask = QX_MSFILTER_ALWAYS;
     f.kbMask = QX_KBFILTER_ALWAYS;
-    f.fxBits = osKind < 6 ? QX_FX_ZOOM_BITS : 0;
-    UINT mouseCount = model.mouseCount < QX_MOUSE_BUTTON_MAX ? model.mouseCount : QX_MOUSE_BUTTON_MAX;
-    UINT keyCount = model.keyCount < QX_KEY_MAX ? model.keyCount : QX_KEY_MAX;
-    if (deviceType == 1 || deviceType == 3) {
+    // Before Windows 7 the program carries out the Win + Keypad zoom keys.
+    f.fxBits = osKind < OS_KIND_WIN7 ? QX_FX_ZOOM_BITS : 0;
+    UINT mouseCount = CapCount(model.mouseCount, MAX_MOUSE_BUTTONS);
+    UINT keyCount = CapCount(model.keyCount, MAX_KEYS);
+    if (DispatchesMouse(deviceType)) {
         for (UINT i = 0; i < mouseCount; ++i) {
             const QxButtonPair& b = model.mouse[i];
             if (b.function == b.type) continue;
@@ -120,7 +142,7 @@ QxFilterSet BuildDriverFilters(const QxModelView& model, BYTE deviceType, int os
             f.fxBits |= MouseFxBitForType(b.type);
         }
     }
-    if (deviceType == 2 || deviceType == 3) {
+    if (DispatchesKeyboard(deviceType)) {
         bool fx = IsFxMediaDevice(model.deviceId);
         for (UINT i = 0; i < keyCount; ++i) {
             const QxButtonPair& k = model.keys[i];

@@ -207,14 +207,25 @@ INSTANTIATE_TEST_SUITE_P(Cases, KeyboardRules, ::testing::ValuesIn(KeyCases()),
                          [](const ::testing::TestParamInfo<KeyCase>& i) { return std::string(i.param.name); });
 
 TEST(Finders, LowestIndexBelowTheCappedCount) {
-    QxButtonPair list[20] = {{1, 1}, {2, 2}, {1, 1}};
-    EXPECT_EQ(FindPairByType(list, 3, 15, 1), 0);
-    EXPECT_EQ(FindPairByType(list, 3, 15, 2), 1);
-    EXPECT_EQ(FindPairByType(list, 1, 15, 2), -1);
-    EXPECT_EQ(FindPairByType(list, 3, 15, 9), -1);
-    list[16] = {9, 9};
-    EXPECT_EQ(FindPairByType(list, 200, 15, 9), -1);  // beyond the capacity
-    EXPECT_EQ(FindPairByType(list, 200, 20, 9), 16);
+    QxModelView v;
+    v.mouse[0] = v.keys[0] = {1, 1};
+    v.mouse[1] = v.keys[1] = {2, 2};
+    v.mouse[2] = v.keys[2] = {1, 1};
+    v.mouseCount = v.keyCount = 3;
+    EXPECT_EQ(FindMouseByType(v, 1), 0);
+    EXPECT_EQ(FindMouseByType(v, 2), 1);
+    EXPECT_EQ(FindKeyByType(v, 2), 1);
+    EXPECT_EQ(FindMouseByType(v, 9), -1);
+    v.mouseCount = v.keyCount = 1;
+    EXPECT_EQ(FindMouseByType(v, 2), -1);
+    EXPECT_EQ(FindKeyByType(v, 2), -1);
+    // A count beyond the capacity is capped: 15 mouse buttons, 20 keys.
+    v.keys[16] = {9, 9};
+    v.mouse[14] = {8, 8};
+    v.mouseCount = v.keyCount = 200;
+    EXPECT_EQ(FindMouseByType(v, 8), 14);
+    EXPECT_EQ(FindKeyByType(v, 9), 16);
+    EXPECT_EQ(FindMouseByType(v, 9), -1);
 }
 
 }  // namespace

@@ -126,6 +126,33 @@ std::string ReadFileBytes(const std::wstring& path) {
     return out;
 }
 
+namespace {
+
+struct OwnWindowSearch {
+    const wchar_t* title;
+    HWND found;
+};
+
+BOOL CALLBACK FindOwnWindowProc(HWND hwnd, LPARAM p) {
+    auto* s = reinterpret_cast<OwnWindowSearch*>(p);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    if (pid != GetCurrentProcessId()) return TRUE;
+    wchar_t text[256] = {};
+    GetWindowTextW(hwnd, text, 256);
+    if (lstrcmpW(text, s->title) != 0) return TRUE;
+    s->found = hwnd;
+    return FALSE;
+}
+
+}  // namespace
+
+HWND FindOwnWindow(const wchar_t* title) {
+    OwnWindowSearch search{title, nullptr};
+    EnumWindows(FindOwnWindowProc, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
 void Pump(DWORD ms) {
     PumpUntil([] { return false; }, ms);
 }

@@ -45,8 +45,8 @@ void DecideMouseEvent(DWORD word, DWORD curDeviceId, const QxModelView& model, Q
 // Keyboard side; Fx words follow the layout's DeviceId.
 void DecideKeyboardEvent(DWORD word, const QxModelView& model, QxDispatchResult& result);
 // Which dispatchers a device type runs, keyboard first.
-inline bool DispatchesKeyboard(BYTE type) { return type == 2 || type == 3; }
-inline bool DispatchesMouse(BYTE type) { return type == 1 || type == 3; }
+inline bool DispatchesKeyboard(BYTE type) { return type == DEVICE_TYPE_KEYBOARD || type == DEVICE_TYPE_COMBINED; }
+inline bool DispatchesMouse(BYTE type) { return type == DEVICE_TYPE_MOUSE || type == DEVICE_TYPE_COMBINED; }
 
 // The finders over the current layout (g_CurUiInfo), capped at 15 and 20.
 int FindMouseButtonByType(BYTE code);

@@ -9,7 +9,9 @@
 // Start values: tilt always swallowed; task-select and four receiver keys.
 #define QX_MSFILTER_ALWAYS 0x180u
 #define QX_KBFILTER_ALWAYS 0x19C0000u
-#define QX_FX_ZOOM_BITS    0x3000u
+#define QX_FX_WIN_KP_PLUS  0x1000u  // Win + Keypad +
+#define QX_FX_WIN_KP_MINUS 0x2000u  // Win + Keypad -
+#define QX_FX_ZOOM_BITS    (QX_FX_WIN_KP_PLUS | QX_FX_WIN_KP_MINUS)
 
 struct QxFilterSet {
     DWORD msMask = 0;
@@ -35,6 +37,3 @@ BOOL SendDriverFilters(const QxFilterSet& filters);
 // Builds from the current model and sends.
 BOOL UpdateDriverFiltersFor(BYTE deviceType, int osKind);
 
-class CTevra24G_ConfigDlg;
-// The main window's entry: its device type, the running Windows kind.
-BOOL UpdateDriverFilters(CTevra24G_ConfigDlg* pDlg);

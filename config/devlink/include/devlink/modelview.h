@@ -5,8 +5,7 @@
 
 #include <windows.h>
 
-#define QX_MOUSE_BUTTON_MAX 15u
-#define QX_KEY_MAX          20u
+#include <settings/records.h>
 
 struct QxButtonPair {
     BYTE type;      // default function code (tagBUTTON_UI_INFO.ButtonType)
@@ -17,13 +16,14 @@ struct QxModelView {
     DWORD deviceId = 0;     // the layout's DeviceId
     UINT mouseCount = 0;    // at most 15
     UINT keyCount = 0;      // at most 20
-    QxButtonPair mouse[QX_MOUSE_BUTTON_MAX] = {};
-    QxButtonPair keys[QX_KEY_MAX] = {};
+    QxButtonPair mouse[MAX_MOUSE_BUTTONS] = {};
+    QxButtonPair keys[MAX_KEYS] = {};
 };
 
-// The lowest index below the count (and the capacity) whose default is the
-// code, else -1.
-int FindPairByType(const QxButtonPair* list, UINT count, UINT capacity, BYTE code);
+// The lowest mouse-button or key index below the view's count (at most the
+// capacity) whose default is the code, else -1.
+int FindMouseByType(const QxModelView& view, BYTE code);
+int FindKeyByType(const QxModelView& view, BYTE code);
 
 // The view of g_CurUiInfo and g_CurDeviceData, counts capped at 15 and 20.
 QxModelView CurrentModelView();

@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include <app/libslots.h>
+#include <settings/libslots.h>
 
 // The maker's own USB vendor id; its product 0x1000 is opened with the
 // selector pair 0xF1F2, 0xF1F2, every other receiver with 0xFF00, 0x000E.
@@ -24,3 +24,4 @@ DWORD SearchReceiverList(const DWORD* ids, PFN_OpenHidDevice open, HANDLE* devic
 // The search over the application object: the handle goes to
 // theApp.m_hHidDevice, Perilink's entry point is g_pfnOpenHidDevice.
 DWORD OpenDeviceByIdList(const DWORD* ids);
+

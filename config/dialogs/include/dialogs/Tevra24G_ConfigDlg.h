@@ -50,3 +50,8 @@ protected:
 
     DECLARE_MESSAGE_MAP()
 };
+
+// Builds the driver filters for the main window's model (its device type,
+// the running Windows kind) and sends them. FALSE without a window, when the
+// link is closed or a request failed.
+BOOL UpdateDriverFilters(CTevra24G_ConfigDlg* pDlg);

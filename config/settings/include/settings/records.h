@@ -192,28 +192,26 @@ inline void ZeroRecord(T& record) {
 // goes through these instead of trusting counts and terminators. The records
 // themselves are never changed by them.
 
+// A stored count, at most the capacity of the array it counts: the one
+// capping rule of every loop over stored records.
+inline uint32_t CapCount(uint32_t count, uint32_t capacity) { return count < capacity ? count : capacity; }
+
 // Used mouse-button entries of an assignment record or a layout, at most 15.
-inline uint32_t UsedMouseButtons(const tagTEVRA24G_DATA_& r) {
-    return r.MouseButtonCount < MAX_MOUSE_BUTTONS ? r.MouseButtonCount : uint32_t(MAX_MOUSE_BUTTONS);
-}
-inline uint32_t UsedKeys(const tagTEVRA24G_DATA_& r) {
-    return r.KeyCount < MAX_KEYS ? r.KeyCount : uint32_t(MAX_KEYS);
-}
+inline uint32_t UsedMouseButtons(const tagTEVRA24G_DATA_& r) { return CapCount(r.MouseButtonCount, MAX_MOUSE_BUTTONS); }
+inline uint32_t UsedKeys(const tagTEVRA24G_DATA_& r) { return CapCount(r.KeyCount, MAX_KEYS); }
 inline uint32_t UsedMouseButtons(const tagTEVRA24G_UI_INFORMATION& r) {
-    return r.MouseButtonCount < MAX_MOUSE_BUTTONS ? r.MouseButtonCount : uint32_t(MAX_MOUSE_BUTTONS);
+    return CapCount(r.MouseButtonCount, MAX_MOUSE_BUTTONS);
 }
-inline uint32_t UsedKeys(const tagTEVRA24G_UI_INFORMATION& r) {
-    return r.KeyCount < MAX_KEYS ? r.KeyCount : uint32_t(MAX_KEYS);
-}
+inline uint32_t UsedKeys(const tagTEVRA24G_UI_INFORMATION& r) { return CapCount(r.KeyCount, MAX_KEYS); }
 
 // Used steps of a macro, at most 200.
 inline uint32_t UsedMacroEvents(const tagMACROINFO& m) {
-    return m.EventCount < MAX_MACRO_EVENTS ? m.EventCount : uint32_t(MAX_MACRO_EVENTS);
+    return CapCount(m.EventCount, MAX_MACRO_EVENTS);
 }
 
 // Number of macros of a library, at most 100 (the slots there are).
 inline uint32_t UsedMacros(const tagMACROSETTING& lib) {
-    return lib.MacroCount < MAX_MACROS ? lib.MacroCount : uint32_t(MAX_MACROS);
+    return CapCount(lib.MacroCount, MAX_MACROS);
 }
 
 // The macro in slot index, or nullptr when the index is not below both 100

@@ -56,6 +56,11 @@ bool DeleteKeyTree(HKEY root, const std::wstring& path);
 // True when windows can be created and shown (a display is there).
 bool HasDisplay();
 
+// A top-level window of this process with that title (hidden ones too), or
+// nullptr. Both builds of a test may run at once, so a test that looks for
+// its own window never takes another process's.
+HWND FindOwnWindow(const wchar_t* title);
+
 // Full path of a file in the folder of the running test program, where the
 // build puts the libraries and helpers a test uses.
 std::wstring BesideProgram(const std::wstring& name);
