@@ -166,3 +166,55 @@ std::string Narrow(const std::wstring& s) {
 }
 
 }  // namespace qxtest
+
+namespace qxtest {
+
+DibCanvas::DibCanvas(int width, int height, COLORREF fill) : width_(width), height_(height) {
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+    bi.bmiHeader.biWidth = width;
+    bi.bmiHeader.biHeight = -height;  // top-down
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    bitmap_ = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    bits_ = static_cast<const DWORD*>(bits);
+    dc_ = CreateCompatibleDC(nullptr);
+    old_ = SelectObject(dc_, bitmap_);
+    this->fill(fill);
+}
+
+DibCanvas::~DibCanvas() {
+    if (dc_) {
+        SelectObject(dc_, old_);
+        DeleteDC(dc_);
+    }
+    if (bitmap_) DeleteObject(bitmap_);
+}
+
+COLORREF DibCanvas::pixel(int x, int y) const {
+    if (bits_ == nullptr || x < 0 || y < 0 || x >= width_ || y >= height_) return CLR_INVALID;
+    GdiFlush();
+    DWORD v = bits_[static_cast<size_t>(y) * width_ + x];  // 0x00RRGGBB in memory order B, G, R
+    return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+}
+
+void DibCanvas::fill(COLORREF colour) {
+    RECT r = {0, 0, width_, height_};
+    COLORREF old = SetBkColor(dc_, colour);
+    ExtTextOutW(dc_, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
+    SetBkColor(dc_, old);
+    GdiFlush();
+}
+
+int GdiObjectCount() {
+    DWORD counted = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+    if (counted != 0) return static_cast<int>(counted);
+    int n = 0;
+    for (UINT_PTR index = 1; index < 0x10000; ++index)
+        if (GetObjectType(reinterpret_cast<HGDIOBJ>(index)) != 0) ++n;
+    return n;
+}
+
+}  // namespace qxtest

@@ -90,6 +90,49 @@ bool PumpUntil(Pred pred, DWORD ms) {
 }
 void Pump(DWORD ms);
 
+// A 32-bit top-down DIB section selected into a memory DC of its own, for
+// drawing into and reading the pixels back exactly (no display involved).
+class DibCanvas {
+public:
+    DibCanvas(int width, int height, COLORREF fill = RGB(0, 0, 0));
+    ~DibCanvas();
+    DibCanvas(const DibCanvas&) = delete;
+    DibCanvas& operator=(const DibCanvas&) = delete;
+
+    HDC dc() const { return dc_; }
+    HBITMAP bitmap() const { return bitmap_; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+    // The pixel as a COLORREF (0x00BBGGRR); CLR_INVALID outside.
+    COLORREF pixel(int x, int y) const;
+    void fill(COLORREF colour);
+    // Pixels inside r (clipped to the canvas) for which pred(colour) holds.
+    template <class Pred>
+    int countIf(const RECT& r, Pred pred) const {
+        int n = 0;
+        for (int y = r.top < 0 ? 0 : r.top; y < r.bottom && y < height_; ++y)
+            for (int x = r.left < 0 ? 0 : r.left; x < r.right && x < width_; ++x)
+                if (pred(pixel(x, y))) ++n;
+        return n;
+    }
+    int count(const RECT& r, COLORREF colour) const {
+        return countIf(r, [colour](COLORREF c) { return c == colour; });
+    }
+
+private:
+    int width_, height_;
+    HDC dc_ = nullptr;
+    HBITMAP bitmap_ = nullptr;
+    HGDIOBJ old_ = nullptr;
+    const DWORD* bits_ = nullptr;
+};
+
+// Number of GDI objects the process holds now: GetGuiResources where the
+// system counts them; under Wine (whose GetGuiResources answers 0) the live
+// entries of the process's GDI handle table, found by probing every handle
+// index (Wine accepts a handle without its generation bits).
+int GdiObjectCount();
+
 // UTF-8 for GoogleTest messages.
 std::string Narrow(const std::wstring& s);
 

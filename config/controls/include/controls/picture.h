@@ -1,0 +1,46 @@
+// Picture and text helpers of the skinned windows: whole-window pictures
+// from the program's "PNG" resources (GDI+ bitmaps), device pictures from
+// the skin folder (GDI bitmaps), rectangles cut out of them, and text drawn
+// with GDI+. GDI+ must be running (the application object starts it).
+#pragma once
+
+#include <windows.h>
+
+#include <classlib/classlib.h>
+#include <classlib/gdiplus.h>
+
+// Largest picture file LoadPictureFile reads; a skin picture is about 1 MB.
+#define QX_MAX_PICTURE_FILE (32u * 1024u * 1024u)
+
+// Loads the resource (found beforehand by the caller with FindResourceW)
+// as a GDI+ bitmap into *ppPicture, which the caller deletes. The bitmap
+// reads from a stream over a private copy of the resource bytes that is
+// freed together with the bitmap. Returns 1 when the resource was loaded
+// (*ppPicture is then the new bitmap, or null when it could not be
+// allocated; a picture GDI+ cannot decode is a bitmap whose status is an
+// error), 0 when it could not be loaded (*ppPicture untouched).
+int LoadImageFromResource(HMODULE hModule, Gdiplus::Bitmap** ppPicture, HRSRC hResource);
+
+// Finds the "PNG" resource nID of hModule and loads it as above; null when
+// there is no such resource or it does not load.
+Gdiplus::Bitmap* LoadPngResource(HMODULE hModule, UINT nID);
+
+// Replaces the destination's bitmap by a copy of the rectangle (right and
+// bottom exclusive) of the source, as a bitmap compatible with pRefDC.
+// Does nothing when the source holds no bitmap or the rectangle is empty.
+void CutBitmap(CDC* pRefDC, CBitmap& dst, CBitmap& src, int left, int top, int right, int bottom);
+
+// Reads a picture file (BMP, JPEG, GIF ...) into the bitmap, replacing the
+// one it held, and reports its size. A file that is missing, empty, larger
+// than QX_MAX_PICTURE_FILE or no picture leaves the bitmap empty and the
+// size 0 x 0. The file is opened for reading with read sharing.
+void LoadPictureFile(LPCWSTR lpszPath, CBitmap& bitmap, SIZE& size);
+
+// Draws the text into the layout rectangle with GDI+, "MS Shell Dlg" (or
+// GDI+'s sans-serif family when that is missing) at fSize points, regular
+// or bold, in the ARGB colour, aligned horizontally as given (near, centre,
+// far) and at the top. Draws nothing when no font or brush can be made.
+void DrawTextPlus(HDC hdc, Gdiplus::StringAlignment alignment, Gdiplus::REAL fSize, CString strText,
+                  Gdiplus::ARGB colour, Gdiplus::RectF layout);
+void DrawTextPlusBold(HDC hdc, Gdiplus::StringAlignment alignment, Gdiplus::REAL fSize, CString strText,
+                      Gdiplus::ARGB colour, Gdiplus::RectF layout);

@@ -1,0 +1,141 @@
+// Real input for the controls' window tests: the pointer and the left
+// button through SendInput, keys through SendInput, and a top-level host
+// window that logs what its children tell it.
+#pragma once
+
+#include <windows.h>
+
+#include <classlib/classlib.h>
+#include <qxtest/qxtest.h>
+
+#include <vector>
+
+namespace ctltest {
+
+inline void SendMouse(DWORD flags, int x = 0, int y = 0) {
+    INPUT in = {};
+    in.type = INPUT_MOUSE;
+    in.mi.dwFlags = flags;
+    if (flags & MOUSEEVENTF_ABSOLUTE) {
+        int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+        in.mi.dx = static_cast<LONG>((static_cast<LONGLONG>(x) * 65536 + w - 1) / w);
+        in.mi.dy = static_cast<LONG>((static_cast<LONGLONG>(y) * 65536 + h - 1) / h);
+    }
+    SendInput(1, &in, sizeof(in));
+}
+
+// Moves the pointer to a client point, left to the caller's message loop.
+inline void SendMoveTo(HWND hWnd, int x, int y) {
+    POINT p = {x, y};
+    ClientToScreen(hWnd, &p);
+    SendMouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, p.x, p.y);
+}
+
+// Moves the pointer to a screen point and lets the moves arrive.
+inline void MoveTo(POINT screen, DWORD settleMs = 60) {
+    SendMouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, screen.x, screen.y);
+    qxtest::PumpUntil(
+        [&] {
+            POINT p;
+            GetCursorPos(&p);
+            return p.x == screen.x && p.y == screen.y;
+        },
+        1000);
+    qxtest::Pump(settleMs);
+}
+
+inline void MoveTo(HWND hWnd, int x, int y, DWORD settleMs = 60) {
+    POINT p = {x, y};
+    ClientToScreen(hWnd, &p);
+    MoveTo(p, settleMs);
+}
+
+inline void LeftDown(DWORD settleMs = 60) {
+    SendMouse(MOUSEEVENTF_LEFTDOWN);
+    qxtest::Pump(settleMs);
+}
+
+inline void LeftUp(DWORD settleMs = 60) {
+    SendMouse(MOUSEEVENTF_LEFTUP);
+    qxtest::Pump(settleMs);
+}
+
+inline void Click(HWND hWnd, int x, int y) {
+    MoveTo(hWnd, x, y);
+    LeftDown();
+    LeftUp();
+}
+
+inline void DoubleClick(HWND hWnd, int x, int y) {
+    MoveTo(hWnd, x, y);
+    SendMouse(MOUSEEVENTF_LEFTDOWN);
+    SendMouse(MOUSEEVENTF_LEFTUP);
+    SendMouse(MOUSEEVENTF_LEFTDOWN);
+    SendMouse(MOUSEEVENTF_LEFTUP);
+    qxtest::Pump(120);
+}
+
+// A key press and release, left to the caller's message loop.
+inline void SendKey(WORD vk) {
+    INPUT in[2] = {};
+    in[0].type = in[1].type = INPUT_KEYBOARD;
+    in[0].ki.wVk = in[1].ki.wVk = vk;
+    in[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, in, sizeof(INPUT));
+}
+
+inline void Key(WORD vk, DWORD settleMs = 30) {
+    SendKey(vk);
+    qxtest::Pump(settleMs);
+}
+
+inline void Type(const char* letters) {
+    for (const char* p = letters; *p; ++p) Key(static_cast<WORD>(*p >= 'a' && *p <= 'z' ? *p - 'a' + 'A' : *p), 10);
+    qxtest::Pump(40);
+}
+
+// A visible top-level window for the controls; logs the messages the
+// controls send it (commands that no reflection took, the controls' own
+// messages).
+class CHost : public CWnd {
+public:
+    struct Msg {
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+    };
+    std::vector<Msg> log;
+    std::vector<UINT> watched;
+
+    BOOL Open(int x, int y, int width, int height) {
+        if (!CreateEx(0, AfxRegisterWndClass(CS_DBLCLKS, LoadCursorW(nullptr, IDC_ARROW),
+                                             reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1)),
+                      L"controls host", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, x, y, width, height, nullptr,
+                      nullptr))
+            return FALSE;
+        Activate();
+        return TRUE;
+    }
+    void Activate() {
+        SetForegroundWindow();
+        SetActiveWindow();
+        qxtest::Pump(50);
+    }
+    int Count(UINT message, WPARAM wParam = static_cast<WPARAM>(-1)) const {
+        int n = 0;
+        for (const Msg& m : log)
+            if (m.message == message && (wParam == static_cast<WPARAM>(-1) || m.wParam == wParam)) ++n;
+        return n;
+    }
+
+    BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override {
+        BOOL handled = CWnd::OnWndMsg(message, wParam, lParam, pResult);
+        bool watch = message == WM_COMMAND ? !handled : false;
+        for (UINT w : watched)
+            if (w == message) watch = true;
+        if (watch) log.push_back({message, wParam, lParam});
+        return handled;
+    }
+};
+
+}  // namespace ctltest
