@@ -24,6 +24,13 @@ inline void SendMouse(DWORD flags, int x = 0, int y = 0) {
     SendInput(1, &in, sizeof(in));
 }
 
+// Moves the pointer to a client point, left to the caller's message loop.
+inline void SendMoveTo(HWND hWnd, int x, int y) {
+    POINT p = {x, y};
+    ClientToScreen(hWnd, &p);
+    SendMouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, p.x, p.y);
+}
+
 // Moves the pointer to a screen point and lets the moves arrive.
 inline void MoveTo(POINT screen, DWORD settleMs = 60) {
     SendMouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, screen.x, screen.y);
@@ -68,12 +75,17 @@ inline void DoubleClick(HWND hWnd, int x, int y) {
     qxtest::Pump(120);
 }
 
-inline void Key(WORD vk, DWORD settleMs = 30) {
+// A key press and release, left to the caller's message loop.
+inline void SendKey(WORD vk) {
     INPUT in[2] = {};
     in[0].type = in[1].type = INPUT_KEYBOARD;
     in[0].ki.wVk = in[1].ki.wVk = vk;
     in[1].ki.dwFlags = KEYEVENTF_KEYUP;
     SendInput(2, in, sizeof(INPUT));
+}
+
+inline void Key(WORD vk, DWORD settleMs = 30) {
+    SendKey(vk);
     qxtest::Pump(settleMs);
 }
 

@@ -134,7 +134,7 @@ def macro(pics):
         d.text((r[0] + 4, (r[1] + r[3]) / 2), t, font=f, fill=ACCENT, anchor="lm")
     _caption(img, W.MACRO_LOOP_LABEL, "Repeat", TEXT_NORMAL, left=True)
     _caption(img, W.MACRO_RECORD_DELAY_LABEL, "Record delays", TEXT_NORMAL, left=True)
-    _caption(img, W.MACRO_MODIFY, "Rename", TEXT_NORMAL)
+    _caption(img, W.MACRO_MODIFY, "Set pause", TEXT_NORMAL)
     _caption(img, W.MACRO_RECORD, "Stop", ACCENT)
     _caption(img, W.MACRO_NEW, "New", TEXT_HOVER)
     _caption(img, W.MACRO_DELETE, "Delete", TEXT_NORMAL)

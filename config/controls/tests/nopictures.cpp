@@ -1,0 +1,1 @@
+// A resource module: the message box's template without its pictures.
