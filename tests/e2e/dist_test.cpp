@@ -124,6 +124,7 @@ const Image kImages[] = {
     {L"Perilink.dll", IMAGE_FILE_MACHINE_I386, 0, true},
     {L"Vove.dll", IMAGE_FILE_MACHINE_I386, 0, true},
     {L"Zipdock.dll", IMAGE_FILE_MACHINE_I386, 0, true},
+    {L"Popfold.dll", IMAGE_FILE_MACHINE_I386, 0, true},
     {L"qxwkmdrv.sys", IMAGE_FILE_MACHINE_AMD64, IMAGE_SUBSYSTEM_NATIVE, -1},
     {L"debug\\qxwkmdrv.sys", IMAGE_FILE_MACHINE_AMD64, IMAGE_SUBSYSTEM_NATIVE, -1},
 };
