@@ -176,18 +176,50 @@ TEST_F(PagesModelTest, EachSamplePageShowsTheItemsOfItsLayoutAtTheirRectangles) 
         EXPECT_TRUE(SameRect(c.firstMark, items[0].mark)) << Describe(items[0].mark);
         EXPECT_TRUE(SameRect(c.lastCaption, items[n - 1].caption)) << Describe(items[n - 1].caption);
         EXPECT_TRUE(SameRect(c.lastMark, items[n - 1].mark)) << Describe(items[n - 1].mark);
-        for (int i = 0; i < n; ++i) {
-            // Every item has a caption box and a mark of its own inside the page.
-            EXPECT_GT(items[i].caption.right, items[i].caption.left);
-            EXPECT_GT(items[i].mark.bottom, items[i].mark.top);
-            EXPECT_LE(items[i].caption.right, 621);
-            EXPECT_LE(items[i].caption.bottom, 220);
-        }
         if (c.kind == PageKind::Mouse) {
             int buttons = 0, wheels = 0;
             CountMouseItems(layout, &buttons, &wheels);
             EXPECT_EQ(c.buttons, buttons);
             EXPECT_EQ(c.wheels, wheels);
+        }
+    }
+}
+
+// The size of a staged 24-bit bitmap file, from its header.
+SIZE BitmapFileSize(const std::wstring& path) {
+    std::string bytes = qxtest::ReadFileBytes(path);
+    SIZE size = {0, 0};
+    if (bytes.size() < sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER)) return size;
+    BITMAPINFOHEADER bih;
+    memcpy(&bih, bytes.data() + sizeof(BITMAPFILEHEADER), sizeof bih);
+    size.cx = bih.biWidth;
+    size.cy = bih.biHeight < 0 ? -bih.biHeight : bih.biHeight;
+    return size;
+}
+
+TEST_F(PagesModelTest, EverySampleModelsRectanglesLieInsideItsPictures) {
+    for (const PageCase& c : SamplePages()) {
+        SCOPED_TRACE(Name(c));
+        const tagTEVRA24G_UI_INFORMATION& layout = Model(c.model);
+        for (const wchar_t* look : {L"Normal", L"Over", L"Down"}) {
+            std::wstring file = StageDir() + L"skins\\" + c.model + L"\\" +
+                                (c.kind == PageKind::Mouse ? L"Mouse_" : L"Keyboard_") + look + L".bmp";
+            SIZE size = BitmapFileSize(file);
+            ASSERT_EQ(621, size.cx) << qxtest::Narrow(file);
+            ASSERT_EQ(220, size.cy) << qxtest::Narrow(file);
+        }
+        PageItem items[MAX_KEYS];
+        int n = PageItems(layout, c.kind, items);
+        for (int i = 0; i < n; ++i) {
+            SCOPED_TRACE("item " + std::to_string(i));
+            for (const RECT& r : {items[i].caption, items[i].mark}) {
+                EXPECT_LT(r.left, r.right) << Describe(r);
+                EXPECT_LT(r.top, r.bottom) << Describe(r);
+                EXPECT_GE(r.left, 0) << Describe(r);
+                EXPECT_GE(r.top, 0) << Describe(r);
+                EXPECT_LE(r.right, 621) << Describe(r);
+                EXPECT_LE(r.bottom, 220) << Describe(r);
+            }
         }
     }
 }

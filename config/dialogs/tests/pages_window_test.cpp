@@ -742,6 +742,32 @@ TEST_F(PagesWindowTest, AChoiceOfEachKindGoesIntoTheWorkingCopyAndTheRegistrySta
     SetSettingsRegistryBase(nullptr, nullptr);
 }
 
+TEST_F(PagesWindowTest, AProgramPathTooLongOrAMacroNotInTheLibraryKeepsTheButtonsFunction) {
+    g_MacroData.MacroCount = 2;
+    wcscpy(g_MacroData.Macros[0].Name, L"One");
+    wcscpy(g_MacroData.Macros[1].Name, L"Two");
+    host_.program = [](const CString&, CString& chosen) {
+        chosen = L"C:\\" + CString(L'd', 291) + L"\\a.exe";  // 300 characters
+        return true;
+    };
+    host_.macro = [](int, int& chosen) {
+        chosen = 2;  // past the two macros
+        return true;
+    };
+    for (PageKind kind : {PageKind::Mouse, PageKind::Keyboard}) {
+        PageUnderTest& page = OpenModel(L"Tevra MK12", kind);
+        const tagTEVRA24G_DATA_ before = g_EditDeviceData;
+        CString caption = page.CaptionText(3);
+        for (BUTTON_FUNCTION code : {FUNC_RUN_PROGRAM, FUNC_MACRO}) {
+            SCOPED_TRACE(int(code));
+            ClickAt(CentreOnScreen(page.Caption(3).m_hWnd));
+            Choose(code, code);
+            EXPECT_EQ(0, memcmp(&before, &g_EditDeviceData, sizeof before));
+            EXPECT_EQ(caption, page.CaptionText(3));
+        }
+    }
+}
+
 TEST_F(PagesWindowTest, AModelSwitchWhileADialogIsOpenDropsTheDialogsResult) {
     PageUnderTest& page = OpenModel(L"Tevra K20", PageKind::Keyboard);
     bool switched = false;
