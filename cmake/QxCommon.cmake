@@ -54,10 +54,20 @@ if(QX_WERROR)
     list(APPEND QX_WARN_FLAGS -Werror)
 endif()
 
+# Compile options of code that never ships: the test programs of both trees
+# and the whole user-mode side of the 64-bit tree. Without optimisation and
+# debug information they compile in a fraction of the time; what they check
+# does not depend on either.
+set(QX_TEST_BUILD_FLAGS -O0 -g0)
+set(QX_TEST_LIB_FLAGS -O1 -g0)
+
 # Apply the user-mode settings to a target.
 function(qx_user_target target)
     target_compile_definitions(${target} PRIVATE ${QX_USER_DEFS})
     target_compile_options(${target} PRIVATE ${QX_WARN_FLAGS})
+    if(NOT QX_USER_SHIPS)
+        target_compile_options(${target} PRIVATE ${QX_TEST_LIB_FLAGS})
+    endif()
     get_target_property(type ${target} TYPE)
     if(type STREQUAL "EXECUTABLE" OR type STREQUAL "SHARED_LIBRARY" OR type STREQUAL "MODULE_LIBRARY")
         # libgcc, libstdc++ and winpthread linked in: the files run on a clean Windows.
@@ -128,6 +138,7 @@ function(qx_add_test name)
     cmake_parse_arguments(T "DESKTOP;NO_MAIN" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     qx_user_target(${name})
+    target_compile_options(${name} PRIVATE ${QX_TEST_BUILD_FLAGS})
     if(T_NO_MAIN)
         target_link_libraries(${name} PRIVATE qxtest gtest gmock ${T_LIBS})
     else()

@@ -1,5 +1,6 @@
 #include <dialogs/FunctionMenu.h>
 
+#include <app/Tevra24G_Config.h>
 #include <settings/functions.h>
 #include <settings/language.h>
 #include <settings/libslots.h>
@@ -60,16 +61,6 @@ void FormatFunctionMenuPaths(LPCWSTR moduleDir, CString paths[FUNC_MENU_PICTURES
     for (int i = 0; i < FUNC_MENU_PICTURES; ++i) paths[i].Format(L"%sskins\\%s", moduleDir, g_FunctionMenuPictureNames[i]);
 }
 
-bool GetProgramFolder(WCHAR* folder, size_t chars) {
-    if (chars < 2) return false;
-    DWORD n = GetModuleFileNameW(nullptr, folder, static_cast<DWORD>(chars));
-    if (n == 0 || n >= chars) return false;  // nothing, or a path cut short
-    WCHAR* slash = wcsrchr(folder, L'\\');
-    if (slash == nullptr) return false;
-    slash[1] = L'\0';
-    return true;
-}
-
 void OpenFunctionMenu(CWnd* pOwner, BOOL bKeyboard, LPCWSTR programFolder) {
     CString paths[FUNC_MENU_PICTURES];
     FormatFunctionMenuPaths(programFolder, paths);
@@ -81,9 +72,4 @@ void OpenFunctionMenu(CWnd* pOwner, BOOL bKeyboard, LPCWSTR programFolder) {
                            paths[6], paths[7], table.data());
 }
 
-void CreateFunctionMenu(CWnd* pOwner, BOOL bKeyboard) {
-    WCHAR folder[MAX_PATH] = {};
-    // Without its own path the program still offers the menu, with plain rows.
-    if (!GetProgramFolder(folder, MAX_PATH)) folder[0] = L'\0';
-    OpenFunctionMenu(pOwner, bKeyboard, folder);
-}
+void CreateFunctionMenu(CWnd* pOwner, BOOL bKeyboard) { OpenFunctionMenu(pOwner, bKeyboard, theApp.m_szModuleDir); }

@@ -2,6 +2,7 @@
 // by byte; the picture paths; the one call of CreatePopfold it makes.
 #include <dialogs/FunctionMenu.h>
 
+#include <app/Tevra24G_Config.h>
 #include <settings/language.h>
 #include <settings/libslots.h>
 
@@ -13,6 +14,11 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+// This test program's own application object and start-up.
+CTevra24G_ConfigApp theApp;
+BOOL CTevra24G_ConfigApp::InitInstance() { return FALSE; }
+int CTevra24G_ConfigApp::ExitInstance() { return CWinAppEx::ExitInstance(); }
 
 namespace {
 
@@ -240,14 +246,6 @@ TEST_F(FunctionMenuTest, TheTextsAreThoseOfTheTableAtTheTimeOfTheCall) {
     EXPECT_EQ(std::wstring(table[20].Text), L"Explorer");
 }
 
-TEST(FunctionMenuPaths, TheProgramFolderIsTheRunningProgramsWithItsBackslash) {
-    WCHAR folder[MAX_PATH];
-    ASSERT_TRUE(GetProgramFolder(folder, MAX_PATH));
-    EXPECT_EQ(std::wstring(folder) + L"x.dll", qxtest::BesideProgram(L"x.dll"));
-    WCHAR tiny[4];
-    EXPECT_FALSE(GetProgramFolder(tiny, 4));
-}
-
 TEST(FunctionMenuPaths, EightSkinPicturesBelowTheProgramFolder) {
     CString paths[FUNC_MENU_PICTURES];
     FormatFunctionMenuPaths(L"C:\\Program Files\\Tevra\\", paths);
@@ -302,11 +300,12 @@ TEST_F(FunctionMenuTest, MakesOneCallOfCreatePopfoldWithTheOwnerTheRowValueThePa
             keyboard ? Image(kKeyboardPage) : Image(kMousePage);
         EXPECT_EQ(memcmp(call.table.data(), image.data(), image.size() * sizeof(tagFUNCMENUITEM)), 0) << keyboard;
     }
-    // CreateFunctionMenu takes the pictures from the program's own folder.
+    // CreateFunctionMenu takes the pictures from the program's folder.
+    wcscpy(theApp.m_szModuleDir, L"C:\\Tevra\\");
     g_calls.clear();
     CreateFunctionMenu(&owner, TRUE);
     ASSERT_EQ(g_calls.size(), 1u);
-    EXPECT_EQ(g_calls[0].paths[7], qxtest::BesideProgram(L"skins\\MenuNorHaveSub.BMP"));
+    EXPECT_EQ(g_calls[0].paths[7], L"C:\\Tevra\\skins\\MenuNorHaveSub.BMP");
     EXPECT_EQ(memcmp(g_calls[0].table.data(), Image(kKeyboardPage).data(), 20400), 0);
     // Without the entry point nothing is called (start-up never gets here).
     g_pfnCreatePopfold = nullptr;

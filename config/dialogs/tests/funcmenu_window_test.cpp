@@ -4,6 +4,7 @@
 // posted back. Screenshots of both pages' menus go to build/screenshots/.
 #include <dialogs/FunctionMenu.h>
 
+#include <app/Tevra24G_Config.h>
 #include <settings/language.h>
 #include <settings/libslots.h>
 
@@ -15,6 +16,11 @@
 
 #include <string>
 #include <vector>
+
+// This test program's own application object and start-up.
+CTevra24G_ConfigApp theApp;
+BOOL CTevra24G_ConfigApp::InitInstance() { return FALSE; }
+int CTevra24G_ConfigApp::ExitInstance() { return CWinAppEx::ExitInstance(); }
 
 namespace {
 
@@ -78,6 +84,8 @@ class FunctionMenuWindowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         LoadLanguageTexts(QX_SAMPLE_LANGUAGE_WLIT);
+        std::wstring stage = std::wstring(QX_STAGE_DIR_WLIT) + L"\\";
+        wcsncpy(theApp.m_szModuleDir, stage.c_str(), MAX_PATH - 1);
         g_hPopfold = LoadLibraryW(qxtest::BesideProgram(QX_POPFOLD_DLL).c_str());
         if (g_hPopfold) {
             g_pfnCreatePopfold = reinterpret_cast<PFN_CreatePopfold>(
@@ -97,12 +105,21 @@ protected:
         QX_REQUIRE_DISPLAY();
         ASSERT_NE(g_pfnCreatePopfold, nullptr);
         ASSERT_NE(g_pfnDestroyPopfold, nullptr);
-        ASSERT_TRUE(page_.CreateEx(0, AfxRegisterWndClass(0, nullptr, (HBRUSH)(COLOR_WINDOW + 1)), L"page",
+        // A dark page, as the skinned pages are.
+        static HBRUSH dark = CreateSolidBrush(RGB(22, 24, 29));
+        ASSERT_TRUE(page_.CreateEx(0, AfxRegisterWndClass(0, nullptr, dark), L"page",
                                    WS_POPUP | WS_VISIBLE, 40, 40, 721, 441, nullptr, nullptr));
         SetForegroundWindow(page_.m_hWnd);
         qxtest::PumpUntil([&] { return GetForegroundWindow() == page_.m_hWnd; }, 1000);
         SetCursorPos(200, 120);
         qxtest::Pump(50);
+    }
+    // The page in front (a window that another test program shows may have
+    // taken the activation, and the menu closes when its owner loses it).
+    void Activate() {
+        if (GetForegroundWindow() == page_.m_hWnd) return;
+        SetForegroundWindow(page_.m_hWnd);
+        qxtest::PumpUntil([&] { return GetForegroundWindow() == page_.m_hWnd; }, 1000);
     }
     void TearDown() override {
         if (g_pfnDestroyPopfold) g_pfnDestroyPopfold();
@@ -113,7 +130,8 @@ protected:
     // its submenu; returns the two windows' rectangles (top menu first).
     // The pictures are those of the staged program folder, or of another.
     std::vector<RECT> OpenWithSubmenu(BOOL keyboard, int heading, std::wstring folder = std::wstring()) {
-        if (folder.empty()) folder = std::wstring(QX_STAGE_DIR_WLIT) + L"\\";
+        if (folder.empty()) folder = theApp.m_szModuleDir;
+        Activate();
         OpenFunctionMenu(&page_, keyboard, folder.c_str());
         qxtest::Pump(50);
         for (int i = 0; i <= heading; ++i) Key(VK_DOWN);
@@ -212,6 +230,7 @@ TEST_F(FunctionMenuWindowTest, DrawnFromSkinPictures) {
 }
 
 TEST_F(FunctionMenuWindowTest, ATopLevelChoiceCarriesItsOwnCode) {
+    Activate();
     CreateFunctionMenu(&page_, FALSE);
     qxtest::Pump(50);
     Key(VK_DOWN);

@@ -99,7 +99,7 @@ protected:
     INT_PTR Run(CSelectDev& dlg, std::vector<std::function<void()>> steps) {
         steps.insert(steps.begin(), [&dlg] {
             SetForegroundWindow(dlg.m_hWnd);
-            ::SetFocus(::GetDlgItem(dlg.m_hWnd, CSelectDev::IDC_DEVICE_LIST));
+            ::SetFocus(::GetDlgItem(dlg.m_hWnd, IDC_DEVICE_COMBO));
         });
         // A last resort so that a failing test cannot hang in the dialog.
         for (int i = 0; i < 40; ++i) steps.push_back([] {});
@@ -110,10 +110,10 @@ protected:
         dlg.m_nDeviceId = 0;
         return dlg.DoModal();
     }
-    static HWND List(CSelectDev& dlg) { return ::GetDlgItem(dlg.m_hWnd, CSelectDev::IDC_DEVICE_LIST); }
+    static HWND List(CSelectDev& dlg) { return ::GetDlgItem(dlg.m_hWnd, IDC_DEVICE_COMBO); }
     static POINT OkCentre(CSelectDev& dlg) {
         RECT r;
-        GetWindowRect(::GetDlgItem(dlg.m_hWnd, CSelectDev::IDC_DEVICE_OK), &r);
+        GetWindowRect(::GetDlgItem(dlg.m_hWnd, IDC_SELECT_OK), &r);
         return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     }
 };
@@ -215,7 +215,7 @@ TEST_F(SelectDevTest, TheTemplateIsAPlainDialogWithAListAndAButtonThatIsNotTheDe
     Run(dlg, {[&] {
                   style = dlg.GetStyle();
                   listStyle = static_cast<DWORD>(GetWindowLongW(List(dlg), GWL_STYLE));
-                  HWND ok = ::GetDlgItem(dlg.m_hWnd, CSelectDev::IDC_DEVICE_OK);
+                  HWND ok = ::GetDlgItem(dlg.m_hWnd, IDC_SELECT_OK);
                   okStyle = static_cast<DWORD>(GetWindowLongW(ok, GWL_STYLE));
                   okText = TextOf(ok);
                   GetClientRect(dlg.m_hWnd, &client);

@@ -138,8 +138,11 @@ void DrawArrow(HDC dc, const RECT& row, COLORREF colour) {
 
 void PaintLevel(HDC dc, const LevelLayout& layout, const std::vector<RowPaint>& rows, const Skin& skin,
                 HFONT font) {
+    // The frame takes the colour of the normal row picture's left edge, so
+    // that it joins the rows' own edges; plain rows get the system's shadow.
     RECT all = {0, 0, layout.width, layout.Height()};
-    Fill(dc, all, GetSysColor(COLOR_BTNSHADOW));
+    const Picture& normal = skin.At(false, Look::Normal);
+    Fill(dc, all, normal.IsLoaded() ? normal.PixelAt(0, normal.Height() / 2) : GetSysColor(COLOR_BTNSHADOW));
     RECT inside = {layout.border, layout.border, layout.width - layout.border, layout.Height() - layout.border};
     Fill(dc, inside, GetSysColor(COLOR_MENU));
 

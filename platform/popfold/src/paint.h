@@ -73,8 +73,9 @@ struct RowPaint {
     Look look = Look::Normal;
 };
 
-// Paints a whole level: frame, background, rows (pictures where loaded,
-// else the system's menu colours) and texts.
+// Paints a whole level: frame (in the colour of the normal picture's left
+// edge, or the system's shadow colour), background, rows (pictures where
+// loaded, else the system's menu colours) and texts.
 void PaintLevel(HDC dc, const LevelLayout& layout, const std::vector<RowPaint>& rows, const Skin& skin,
                 HFONT font);
 

@@ -147,6 +147,8 @@ TEST_F(PaintTest, RowsShowThePictureOfTheirLookWithEndsKeptAndTheMiddleStretched
                      {true, Look::Normal}, {true, Look::Hover}, {true, Look::Pressed}, {true, Look::Open}}),
                skin, font_);
     int y = MidY(lay, 0);
+    EXPECT_EQ(c.At(0, 0), kLeft);  // the frame joins the rows' left edge
+    EXPECT_EQ(c.At(lay.width - 1, lay.Height() - 1), kLeft);
     EXPECT_EQ(c.At(2, y), kLeft);
     EXPECT_EQ(c.At(10, y), kLeft);  // the left end keeps its 10 pixels
     EXPECT_EQ(c.At(12, y), kMiddle);

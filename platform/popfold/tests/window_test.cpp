@@ -172,6 +172,13 @@ protected:
 
     // Opens the menu with the pointer at `at` (screen).
     int Open(POINT at, const tagFUNCMENUITEM* table = nullptr, int rowHeight = 0x17) {
+        // A window that another test program shows meanwhile may have taken
+        // the activation (the menu closes when its owner loses it).
+        if (GetForegroundWindow() != root_.m_hWnd) {
+            SetForegroundWindow(root_.m_hWnd);
+            ::SetFocus(page_->m_hWnd);
+            qxtest::PumpUntil([&] { return GetForegroundWindow() == root_.m_hWnd; }, 1000);
+        }
         EXPECT_TRUE(MoveTo(at));
         at_ = at;
         int r = create_(page_, rowHeight, paths_[0], paths_[1], paths_[2], paths_[3], paths_[4], paths_[5],
@@ -420,6 +427,50 @@ TEST_F(PopfoldWindowTest, NothingToShowOrNoUsableOwnerOpensNothing) {
     ASSERT_EQ(Open(DefaultAt()), 1);
     EXPECT_EQ(Open(DefaultAt(), empty.data()), 0);
     EXPECT_EQ(AllMenuWindows(), 0);
+}
+
+TEST_F(PopfoldWindowTest, AHostileTableShowsWhatIsValidAndReadsNothingBeyondIt) {
+    // 200 records without a terminator right before a page that cannot be
+    // read, texts without their zero, group bytes that name nothing.
+    SYSTEM_INFO si;
+    GetSystemInfo(&si);
+    const size_t bytes = POPFOLD_MAX_ITEMS * sizeof(tagFUNCMENUITEM);
+    const size_t span = (bytes + si.dwPageSize - 1) / si.dwPageSize * si.dwPageSize;
+    BYTE* base = static_cast<BYTE*>(VirtualAlloc(nullptr, span + si.dwPageSize, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    ASSERT_NE(base, nullptr);
+    DWORD old = 0;
+    ASSERT_TRUE(VirtualProtect(base + span, si.dwPageSize, PAGE_NOACCESS, &old));
+    auto* table = reinterpret_cast<tagFUNCMENUITEM*>(base + span - bytes);
+    for (int i = 0; i < POPFOLD_MAX_ITEMS; ++i) {
+        table[i].Id = static_cast<uint16_t>(i == 0 ? 0x17FF : i == 1 ? 0x15FF : i < 6 ? 0x4000 + (i << 8) : 0x3001);
+        for (int k = 0; k < POPFOLD_TEXT_CHARS; ++k) table[i].Text[k] = L'W';
+    }
+    table[2].Id = 0x4201;  // names a top-level record: fine
+    table[3].Id = 0x43FE;  // past the table
+    table[4].Id = 0x4403;  // a group record
+    ASSERT_EQ(Open(DefaultAt(), table), 1);
+    HWND top = Top();
+    ASSERT_NE(top, nullptr);
+    RECT r;
+    GetWindowRect(top, &r);
+    EXPECT_EQ(r.bottom - r.top, 2 * kRow + 2);  // the two top-level records
+    Key(VK_DOWN);
+    Key(VK_RIGHT);
+    ASSERT_TRUE(WaitForSub());
+    RECT s;
+    GetWindowRect(Sub(), &s);
+    EXPECT_EQ(s.bottom - s.top, 1 * kRow + 2);  // record 5 is its only item
+    Key(VK_ESCAPE);
+    Key(VK_DOWN);
+    Key(VK_RIGHT);  // the second row (record 1) heads records 2 and 6 to 199
+    ASSERT_TRUE(WaitForSub());
+    GetWindowRect(Sub(), &s);
+    EXPECT_GE(s.bottom - s.top, 2 * kRow + 2);
+    Key(VK_RETURN);
+    ASSERT_TRUE(WaitChosen());
+    EXPECT_EQ(page_->chosen[0].w, 0x42u);
+    EXPECT_EQ(page_->chosen[0].l, 0x15);
+    VirtualFree(base, 0, MEM_RELEASE);
 }
 
 TEST_F(PopfoldWindowTest, AtTheScreenCornerTheMenuStaysInsideTheWorkArea) {

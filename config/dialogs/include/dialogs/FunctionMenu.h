@@ -36,14 +36,10 @@ int BuildFunctionMenuTable(BOOL bKeyboard, tagFUNCMENUITEM* table);
 // backslash.
 void FormatFunctionMenuPaths(LPCWSTR moduleDir, CString paths[FUNC_MENU_PICTURES]);
 
-// The folder of the running program with a trailing backslash, as start-up
-// takes it for the application object; false when the path does not fit.
-bool GetProgramFolder(WCHAR* folder, size_t chars);
-
 // Opens the function menu for a page (bKeyboard: the keyboard page's menu)
 // through Popfold with the pictures of programFolder's "skins" folder; the
 // choice is posted to pOwner as WM_MENUITEM_CHOSEN. Returns once the menu
 // shows. The caller closes any open menu first.
 void OpenFunctionMenu(CWnd* pOwner, BOOL bKeyboard, LPCWSTR programFolder);
-// The same with the program's own folder.
+// The same with the program's folder (theApp.m_szModuleDir).
 void CreateFunctionMenu(CWnd* pOwner, BOOL bKeyboard);

@@ -3,11 +3,12 @@
 #pragma once
 
 #include <classlib/classlib.h>
+#include <resource.h>
 
 class CSelectDev : public CDialog {
     DECLARE_DYNAMIC(CSelectDev)
 public:
-    enum { IDD = 104, IDC_DEVICE_LIST = 1002, IDC_DEVICE_OK = 1003 };
+    enum { IDD = IDD_SELECT_DEV };
 
     CSelectDev();
 
