@@ -2,7 +2,7 @@
 // make_test_pictures.py).
 #pragma once
 
-#include "controls/resids.h"
+#include <resource.h>
 
 #define IDB_TEST_BANNER 900       // 120 x 25: red 2x, green 10y, blue 0x40
 #define IDB_TEST_CURRENT 901      // 21 x 20: red 200, green 10x, blue 10y

@@ -159,6 +159,15 @@ TEST_F(Windows, BitmapButtonFollowsTheMouseAndReportsEveryPressAndRelease) {
     button.SetCheck(TRUE);
     MoveTo(POINT{700, 700});
     EXPECT_EQ(0x10, tagOnScreen());  // checked: the fourth picture (here the normal one)
+
+    // Without a hover picture the normal one shows while lit.
+    Gdiplus::Bitmap* only = ctltest::PatternPicture(420, 300, 0x22);
+    button.SetCheck(FALSE);
+    button.SetImages(rc.left, rc.top, rc.Width(), rc.Height(), only, nullptr, nullptr, nullptr);
+    delete only;
+    MoveTo(POINT{rc.left + 100 + 10, rc.top + 100 + 8});
+    EXPECT_TRUE(button.m_bHover);
+    EXPECT_EQ(0x22, tagOnScreen());
 }
 
 template <class Button>
@@ -416,9 +425,15 @@ TEST_F(ListTest, EnterCommitsOnceEscapeRestores) {
 }
 
 TEST_F(ListTest, TheFieldKeepsTenCharactersAndShowsLongerOnes) {
+    // A longer text stays whole in the field, and whole in the row when
+    // it is taken back unchanged.
     ctltest::DoubleClick(list.m_hWnd, RowPoint(4).x, RowPoint(4).y);
     ASSERT_TRUE(list.IsEditing());
     EXPECT_STREQ(L"A name longer than ten", EditText());
+    ctltest::Key(VK_RETURN);
+    EXPECT_STREQ(L"A name longer than ten", Text(4));
+    ctltest::DoubleClick(list.m_hWnd, RowPoint(4).x, RowPoint(4).y);
+    ASSERT_TRUE(list.IsEditing());
     ctltest::Type("abcdefghijkl");
     EXPECT_STREQ(L"abcdefghij", EditText());
     // Leaving the field (a click on another window) commits it.
@@ -428,7 +443,7 @@ TEST_F(ListTest, TheFieldKeepsTenCharactersAndShowsLongerOnes) {
     EXPECT_FALSE(list.IsEditing());
     EXPECT_STREQ(L"abcdefghij", Text(4));
     qxtest::Pump(50);
-    EXPECT_EQ(1, host.Count(WM_LISTBOX_EDITED));
+    EXPECT_EQ(2, host.Count(WM_LISTBOX_EDITED));
 }
 
 TEST_F(ListTest, WhatOpensNoFieldAndWhatClosesItSilently) {

@@ -18,10 +18,10 @@
 
 #include <classlib/classlib.h>
 #include <classlib/gdiplus.h>
+#include <resource.h>
 
 #include "controls/bitmapbtn.h"
 #include "controls/messages.h"
-#include "controls/resids.h"
 
 // One item of the menu; zero-filled before use.
 struct tagBMPMENUINFOEX {

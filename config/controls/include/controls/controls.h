@@ -2,7 +2,6 @@
 #pragma once
 
 #include "controls/messages.h"
-#include "controls/resids.h"
 #include "controls/picture.h"
 #include "controls/publicdata.h"
 #include "controls/buttonmodel.h"

@@ -10,10 +10,10 @@
 
 #include <classlib/classlib.h>
 #include <classlib/gdiplus.h>
+#include <resource.h>
 
 #include "controls/bitmapbtn.h"
 #include "controls/publicdata.h"
-#include "controls/resids.h"
 
 namespace restorebox {
 // The size of the panel when its picture is missing (the pictures' size).
