@@ -1,0 +1,36 @@
+// The keyboard page: its own members, pictures and controls; the behaviour
+// it shares with the mouse page is CSkinPage's.
+#include <dialogs/DlgKeyBoard.h>
+
+#include <app/Tevra24G_Config.h>
+#include <controls/picture.h>
+#include <controls/publicdata.h>
+
+#include "skinpage_impl.h"
+
+template class CSkinPage<CDlgKeyBoard>;
+
+typedef CSkinPage<CDlgKeyBoard> CDlgKeyBoardBase;
+
+BEGIN_MESSAGE_MAP(CDlgKeyBoard, CDlgKeyBoardBase)
+    ON_WM_PAINT()
+    ON_WM_TIMER()
+    ON_WM_LBUTTONDOWN()
+    ON_SKIN_NO_HELP()
+    ON_SKIN_NO_ERASE()
+END_MESSAGE_MAP()
+
+CDlgKeyBoard::CDlgKeyBoard(CWnd* pParent) : CSkinPage<CDlgKeyBoard>(IDD_DLG_KEYBOARD, pParent) {}
+
+CDlgKeyBoard::~CDlgKeyBoard() = default;
+
+void CDlgKeyBoard::InitData() { RebuildRects(); }
+
+void CDlgKeyBoard::CreateKeyButtons() {
+    SIZE size;
+    LoadPictureFile(pagemodel::PagePicturePath(theApp.m_szModuleDir, g_CurUiInfo, L"Keyboard_Normal.bmp"), m_bmpPageNormal[0], size);
+    LoadPictureFile(pagemodel::PagePicturePath(theApp.m_szModuleDir, g_CurUiInfo, L"Keyboard_Down.bmp"), m_bmpPagePressed[0], size);
+    LoadPictureFile(pagemodel::PagePicturePath(theApp.m_szModuleDir, g_CurUiInfo, L"Keyboard_Over.bmp"), m_bmpPageHover[0], size);
+    m_nPictureSet = 1;
+    CreateControlsFrom(0);
+}
