@@ -203,11 +203,12 @@ protected:
         std::thread helper([&] {
             if (WaitUi(ui, [&] { return dlg.GetSafeHwnd() != nullptr && g_pMainDlg == &dlg; }))
                 script(dlg, ui, thread);
-            done = true;
             // Whatever the script did, the window ends.
             ui([&] {
                 if (dlg.GetSafeHwnd()) dlg.PostMessage(WM_CLOSE);
             });
+            // Last: the window's thread stops serving the helper then.
+            done = true;
         });
         HWND hwnd = nullptr;
         INT_PTR result = dlg.DoModal();
