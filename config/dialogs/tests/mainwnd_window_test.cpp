@@ -203,11 +203,12 @@ protected:
         std::thread helper([&] {
             if (WaitUi(ui, [&] { return dlg.GetSafeHwnd() != nullptr && g_pMainDlg == &dlg; }))
                 script(dlg, ui, thread);
-            done = true;
             // Whatever the script did, the window ends.
             ui([&] {
                 if (dlg.GetSafeHwnd()) dlg.PostMessage(WM_CLOSE);
             });
+            // Last: the window's thread stops serving the helper then.
+            done = true;
         });
         HWND hwnd = nullptr;
         INT_PTR result = dlg.DoModal();
@@ -531,6 +532,38 @@ TEST_F(MainWindowRun, CancelTakesOnlyAUsableStoredValue) {
             RegSetKeyValueW(HKEY_CURRENT_USER, key.c_str(), L"ButtonSetting", REG_BINARY, &other, sizeof other);
             dlg.SendMessage(WM_COMMAND, 0, reinterpret_cast<LPARAM>(dlg.m_btnCancel.m_hWnd));
             EXPECT_EQ(g_CurDeviceData.MouseButtons[0].Function, 9);
+        });
+    });
+}
+
+namespace {
+std::vector<std::wstring> g_debugTexts;
+void RecordDebug(LPCWSTR text) { g_debugTexts.push_back(text); }
+bool Logged(const WCHAR* part) {
+    for (const auto& t : g_debugTexts)
+        if (t.find(part) != std::wstring::npos) return true;
+    return false;
+}
+}  // namespace
+
+TEST_F(MainWindowRun, RegistryWriteFailuresGoToTheDebuggerOutput) {
+    Run(kM3, [&](CTevra24G_ConfigDlg& dlg, const UiCall& ui, DWORD) {
+        ui([&] {
+            Remember(dlg);
+            // A settings key whose path cannot be formed: every write fails.
+            std::wstring tooLong = reg_.path() + L"\\" + std::wstring(250, L'k');
+            SetSettingsRegistryBase(HKEY_CURRENT_USER, tooLong.c_str());
+            g_debugTexts.clear();
+            PFN_QX_DEBUG_SINK previous = SetDebugSink(RecordDebug);
+            g_EditDeviceData.MouseButtons[1].Function = 3;
+            dlg.SendMessage(WM_COMMAND, 0, reinterpret_cast<LPARAM>(dlg.m_btnApply.m_hWnd));
+            SetDebugSink(previous);
+            SetSettingsRegistryBase(HKEY_CURRENT_USER, (reg_.path() + L"\\VO24D").c_str());
+            EXPECT_TRUE(Logged(L"writing ButtonSetting of Tevra M3 failed"));
+            EXPECT_TRUE(Logged(L"writing MacroSetting failed"));
+            // The applied settings are in force all the same.
+            EXPECT_EQ(g_CurDeviceData.MouseButtons[1].Function, 3);
+            EXPECT_TRUE(g_boxes.empty());
         });
     });
 }
