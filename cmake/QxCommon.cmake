@@ -86,10 +86,13 @@ endfunction()
 # Copy a built target where it ships under its own or another file name:
 # user-mode files into the tree's stage folder (dist/ in the 32-bit tree),
 # KERNEL images into dist/.
-#   qx_dist(target [KERNEL] [AS file name] [SUBDIR dir])
+#   qx_dist(target [KERNEL] [AS file name] [SUBDIR dir] [COPIES name ...])
+# COPIES: further names the same file ships under, byte for byte the same
+# as the first (strip stamps the time into a PE header, so each copy is
+# taken from the one stripped file, never stripped again).
 # Copies, never links: a DLL's shared section is shared by hard-linked files.
 function(qx_dist target)
-    cmake_parse_arguments(D "KERNEL" "AS;SUBDIR" "" ${ARGN})
+    cmake_parse_arguments(D "KERNEL" "AS;SUBDIR" "COPIES" ${ARGN})
     if(D_KERNEL)
         set(dest ${QX_DIST_DIR})
     else()
@@ -110,10 +113,15 @@ function(qx_dist target)
     if(NOT D_KERNEL AND CMAKE_STRIP)
         set(strip_cmd COMMAND ${CMAKE_STRIP} -s ${dest}/${name})
     endif()
+    set(copy_cmds)
+    foreach(copy IN LISTS D_COPIES)
+        list(APPEND copy_cmds COMMAND ${CMAKE_COMMAND} -E copy ${dest}/${name} ${dest}/${copy})
+    endforeach()
     add_custom_command(TARGET ${target} POST_BUILD
         COMMAND ${CMAKE_COMMAND} -E make_directory ${dest}
         COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${target}> ${dest}/${name}
         ${strip_cmd}
+        ${copy_cmds}
         VERBATIM)
 endfunction()
 

@@ -5,6 +5,7 @@
 
 #include <classlib/filedlg.h>
 #include <controls/picture.h>
+#include <controls/skinpanel.h>
 #include <settings/language.h>
 
 namespace autostart {
@@ -27,18 +28,7 @@ CString BrowseCaption(const CString& text) {
 
 void PaintPanel(HDC hdc, SIZE size, Gdiplus::Bitmap* pNormal, const CString& strTitle, const CString& strSelect,
                 const CString& strFileName) {
-    bool drawn = false;
-    if (pNormal != nullptr && pNormal->GetLastStatus() == Gdiplus::Ok) {
-        Gdiplus::Graphics graphics(hdc);
-        drawn = graphics.DrawImage(pNormal, Gdiplus::Rect(0, 0, size.cx, size.cy), 0, 0, size.cx, size.cy,
-                                   Gdiplus::UnitPixel) == Gdiplus::Ok;
-    }
-    if (!drawn) {
-        RECT rc = {0, 0, size.cx, size.cy};
-        COLORREF old = SetBkColor(hdc, RGB(0x26, 0x2A, 0x33));
-        ExtTextOutW(hdc, 0, 0, ETO_OPAQUE, &rc, nullptr, 0, nullptr);
-        SetBkColor(hdc, old);
-    }
+    PaintSkinPanel(hdc, size, pNormal);
     DrawTextPlus(hdc, Gdiplus::StringAlignmentNear, kTextPoints, strTitle, kCaptionColour, kTitleLayout);
     DrawTextPlus(hdc, Gdiplus::StringAlignmentNear, kTextPoints, strSelect, kCaptionColour, kSelectLayout);
     if (strFileName.IsEmpty()) return;
@@ -68,16 +58,9 @@ END_MESSAGE_MAP()
 
 namespace {
 
-CString Text(const WCHAR* key, const WCHAR* fallback) {
-    const CString& text = g_LanguageTexts[key];
-    return text.IsEmpty() ? CString(fallback) : text;
-}
-
 void MakeButton(CBitmapBtn& button, CDlgAutoStart& dlg, const RECT& rc, const CString* caption) {
-    if (!button.Create(L"", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, rc, &dlg, 0)) return;
-    button.SetImages(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, dlg.m_pImgNormal, dlg.m_pImgHover,
-                     dlg.m_pImgPressed, dlg.m_pImgNormal);
-    if (caption != nullptr) button.SetButtonText(*caption, 1);
+    CreateSkinButton(button, &dlg, rc, dlg.m_pImgNormal, dlg.m_pImgHover, dlg.m_pImgPressed, dlg.m_pImgNormal,
+                     caption);
 }
 
 }  // namespace
@@ -100,15 +83,9 @@ void CDlgAutoStart::InitSkin() {
     m_pImgNormal = LoadPngResource(module, IDB_AUTOSTART_NORMAL);
     m_pImgHover = LoadPngResource(module, IDB_AUTOSTART_HOVER);
     m_pImgPressed = LoadPngResource(module, IDB_AUTOSTART_PRESSED);
-    int width = autostart::kWidth, height = autostart::kHeight;
-    if (m_pImgNormal != nullptr && m_pImgNormal->GetLastStatus() == Gdiplus::Ok && m_pImgNormal->GetWidth() > 0) {
-        width = static_cast<int>(m_pImgNormal->GetWidth());
-        height = static_cast<int>(m_pImgNormal->GetHeight());
-    }
-    MoveWindow((GetSystemMetrics(SM_CXFULLSCREEN) - width) / 2, (GetSystemMetrics(SM_CYFULLSCREEN) - height) / 2,
-               width, height, TRUE);
-    CString ok = Text(L"tc_ok", L"OK"), cancel = Text(L"tc_cancel", L"Cancel");
-    CString browse = autostart::BrowseCaption(Text(L"tc_auto_brower", L"Browse"));
+    PlaceSkinPanel(*this, SkinPanelSize(m_pImgNormal, {autostart::kWidth, autostart::kHeight}));
+    CString ok = SkinText(L"tc_ok", L"OK"), cancel = SkinText(L"tc_cancel", L"Cancel");
+    CString browse = autostart::BrowseCaption(SkinText(L"tc_auto_brower", L"Browse"));
     MakeButton(m_btnOK, *this, autostart::kOkRect, &ok);
     MakeButton(m_btnCancel, *this, autostart::kCancelRect, &cancel);
     MakeButton(m_btnClose, *this, autostart::kCloseRect, nullptr);

@@ -4,6 +4,7 @@
 #include <resource.h>
 
 #include <controls/picture.h>
+#include <controls/skinpanel.h>
 #include <controls/publicdata.h>
 #include <settings/language.h>
 
@@ -13,18 +14,7 @@ namespace combo {
 
 void PaintPanel(HDC hdc, SIZE size, Gdiplus::Bitmap* pNormal, const CString& strTitle, const CString& strTips,
                 const CString& strCombo) {
-    bool drawn = false;
-    if (pNormal != nullptr && pNormal->GetLastStatus() == Gdiplus::Ok) {
-        Gdiplus::Graphics graphics(hdc);
-        drawn = graphics.DrawImage(pNormal, Gdiplus::Rect(0, 0, size.cx, size.cy), 0, 0, size.cx, size.cy,
-                                   Gdiplus::UnitPixel) == Gdiplus::Ok;
-    }
-    if (!drawn) {
-        RECT rc = {0, 0, size.cx, size.cy};
-        COLORREF old = SetBkColor(hdc, RGB(0x26, 0x2A, 0x33));
-        ExtTextOutW(hdc, 0, 0, ETO_OPAQUE, &rc, nullptr, 0, nullptr);
-        SetBkColor(hdc, old);
-    }
+    PaintSkinPanel(hdc, size, pNormal);
     DrawStringGdip(hdc, Gdiplus::StringAlignmentNear, kTextPoints, strTitle, kCaptionColour, kTitleLayout);
     DrawStringGdip(hdc, Gdiplus::StringAlignmentNear, kTextPoints, strTips, kCaptionColour, kTipsLayout);
     DrawStringGdip(hdc, Gdiplus::StringAlignmentNear, kTextPoints, strCombo, kComboColour, kComboLayout);
@@ -44,16 +34,9 @@ END_MESSAGE_MAP()
 
 namespace {
 
-CString Text(const WCHAR* key, const WCHAR* fallback) {
-    const CString& text = g_LanguageTexts[key];
-    return text.IsEmpty() ? CString(fallback) : text;
-}
-
 void MakeButton(CBitmapBtn& button, CDlgCombo& dlg, const RECT& rc, const CString* caption) {
-    if (!button.Create(L"", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, rc, &dlg, 0)) return;
-    button.SetImages(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, dlg.m_pImgNormal, dlg.m_pImgHover,
-                     dlg.m_pImgPressed, dlg.m_pImgNormal);
-    if (caption != nullptr) button.SetButtonText(*caption, 1);
+    CreateSkinButton(button, &dlg, rc, dlg.m_pImgNormal, dlg.m_pImgHover, dlg.m_pImgPressed, dlg.m_pImgNormal,
+                     caption);
 }
 
 }  // namespace
@@ -82,15 +65,9 @@ void CDlgCombo::InitLayout() {
     m_pImgNormal = LoadPngResource(module, IDB_COMBO_NORMAL);
     m_pImgHover = LoadPngResource(module, IDB_COMBO_HOVER);
     m_pImgPressed = LoadPngResource(module, IDB_COMBO_PRESSED);
-    int width = combo::kWidth, height = combo::kHeight;
-    if (m_pImgNormal != nullptr && m_pImgNormal->GetLastStatus() == Gdiplus::Ok && m_pImgNormal->GetWidth() > 0) {
-        width = static_cast<int>(m_pImgNormal->GetWidth());
-        height = static_cast<int>(m_pImgNormal->GetHeight());
-    }
-    MoveWindow((GetSystemMetrics(SM_CXFULLSCREEN) - width) / 2, (GetSystemMetrics(SM_CYFULLSCREEN) - height) / 2,
-               width, height, TRUE);
-    CString ok = Text(L"tc_ok", L"OK");
-    CString cancel = Text(L"tc_cancel", L"Cancel");
+    PlaceSkinPanel(*this, SkinPanelSize(m_pImgNormal, {combo::kWidth, combo::kHeight}));
+    CString ok = SkinText(L"tc_ok", L"OK");
+    CString cancel = SkinText(L"tc_cancel", L"Cancel");
     MakeButton(m_btnOK, *this, combo::kOkRect, &ok);
     MakeButton(m_btnCancel, *this, combo::kCancelRect, &cancel);
     MakeButton(m_btnClose, *this, combo::kCloseRect, nullptr);

@@ -4,6 +4,7 @@
 #include <resource.h>
 
 #include <controls/picture.h>
+#include <controls/skinpanel.h>
 #include <settings/language.h>
 #include <settings/regstore.h>
 #include <settings/stores.h>
@@ -15,18 +16,7 @@ const WCHAR kWarningCaption[] = L"Warning";
 
 void PaintPanel(HDC hdc, SIZE size, Gdiplus::Bitmap* pNormal, const CString& strTitle, const CString& strList,
                 const CString& strPanel) {
-    bool drawn = false;
-    if (pNormal != nullptr && pNormal->GetLastStatus() == Gdiplus::Ok) {
-        Gdiplus::Graphics graphics(hdc);
-        drawn = graphics.DrawImage(pNormal, Gdiplus::Rect(0, 0, size.cx, size.cy), 0, 0, size.cx, size.cy,
-                                   Gdiplus::UnitPixel) == Gdiplus::Ok;
-    }
-    if (!drawn) {
-        RECT rc = {0, 0, size.cx, size.cy};
-        COLORREF old = SetBkColor(hdc, RGB(0x26, 0x2A, 0x33));
-        ExtTextOutW(hdc, 0, 0, ETO_OPAQUE, &rc, nullptr, 0, nullptr);
-        SetBkColor(hdc, old);
-    }
+    PaintSkinPanel(hdc, size, pNormal);
     DrawTextPlus(hdc, Gdiplus::StringAlignmentNear, kTextPoints, strTitle, kCaptionColour, kTitleLayout);
     DrawTextPlus(hdc, Gdiplus::StringAlignmentNear, kTextPoints, strList, kCaptionColour, kListTitleLayout);
     DrawTextPlus(hdc, Gdiplus::StringAlignmentNear, kTextPoints, strPanel, kCaptionColour, kPanelTitleLayout);
@@ -57,18 +47,11 @@ END_MESSAGE_MAP()
 
 namespace {
 
-CString Text(const WCHAR* key, const WCHAR* fallback) {
-    const CString& text = g_LanguageTexts[key];
-    return text.IsEmpty() ? CString(fallback) : text;
-}
-
 enum class Fourth { Normal, Pressed };
 
 void MakeButton(CBitmapBtn& button, CDlgMacro& dlg, const RECT& rc, Fourth fourth, const CString* caption) {
-    if (!button.Create(L"", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, rc, &dlg, 0)) return;
-    button.SetImages(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, dlg.m_pImgNormal, dlg.m_pImgHover,
-                     dlg.m_pImgPressed, fourth == Fourth::Normal ? dlg.m_pImgNormal : dlg.m_pImgPressed);
-    if (caption != nullptr) button.SetButtonText(*caption, 1);
+    CreateSkinButton(button, &dlg, rc, dlg.m_pImgNormal, dlg.m_pImgHover, dlg.m_pImgPressed,
+                     fourth == Fourth::Normal ? dlg.m_pImgNormal : dlg.m_pImgPressed, caption);
 }
 
 // A label beside a switch: left-aligned, one colour in every look.
@@ -130,17 +113,11 @@ void CDlgMacro::InitLayout() {
     m_pImgNormal = LoadPngResource(module, IDB_MACRO_NORMAL);
     m_pImgHover = LoadPngResource(module, IDB_MACRO_HOVER);
     m_pImgPressed = LoadPngResource(module, IDB_MACRO_PRESSED);
-    int width = macrodlg::kWidth, height = macrodlg::kHeight;
-    if (m_pImgNormal != nullptr && m_pImgNormal->GetLastStatus() == Gdiplus::Ok && m_pImgNormal->GetWidth() > 0) {
-        width = static_cast<int>(m_pImgNormal->GetWidth());
-        height = static_cast<int>(m_pImgNormal->GetHeight());
-    }
-    MoveWindow((GetSystemMetrics(SM_CXFULLSCREEN) - width) / 2, (GetSystemMetrics(SM_CYFULLSCREEN) - height) / 2,
-               width, height, TRUE);
+    PlaceSkinPanel(*this, SkinPanelSize(m_pImgNormal, {macrodlg::kWidth, macrodlg::kHeight}));
 
-    CString ok = Text(L"tc_ok", L"OK"), cancel = Text(L"tc_cancel", L"Cancel");
-    CString add = Text(L"tc_macro_new", L"New"), del = Text(L"tc_macro_del", L"Delete");
-    CString record = Text(L"tc_macro_start", L"Record"), modify = Text(L"tc_macro_modify", L"Modify");
+    CString ok = SkinText(L"tc_ok", L"OK"), cancel = SkinText(L"tc_cancel", L"Cancel");
+    CString add = SkinText(L"tc_macro_new", L"New"), del = SkinText(L"tc_macro_del", L"Delete");
+    CString record = SkinText(L"tc_macro_start", L"Record"), modify = SkinText(L"tc_macro_modify", L"Modify");
     MakeButton(m_btnOK, *this, macrodlg::kOkRect, Fourth::Normal, &ok);
     MakeButton(m_btnCancel, *this, macrodlg::kCancelRect, Fourth::Normal, &cancel);
     MakeButton(m_btnClose, *this, macrodlg::kCloseRect, Fourth::Normal, nullptr);
@@ -150,8 +127,8 @@ void CDlgMacro::InitLayout() {
     MakeButton(m_btnRecord, *this, macrodlg::kRecordRect, Fourth::Pressed, &record);
     MakeButton(m_btnLoop, *this, macrodlg::kLoopRect, Fourth::Pressed, nullptr);
     MakeButton(m_btnRecordDelay, *this, macrodlg::kRecordDelayRect, Fourth::Pressed, nullptr);
-    MakeLabel(m_btnLoopLabel, *this, macrodlg::kLoopLabelRect, Text(L"tc_macro_loop", L"Loop"));
-    MakeLabel(m_btnRecordDelayLabel, *this, macrodlg::kRecordDelayLabelRect, Text(L"tc_macro_delay", L"Delay"));
+    MakeLabel(m_btnLoopLabel, *this, macrodlg::kLoopLabelRect, SkinText(L"tc_macro_loop", L"Loop"));
+    MakeLabel(m_btnRecordDelayLabel, *this, macrodlg::kRecordDelayLabelRect, SkinText(L"tc_macro_delay", L"Delay"));
     MakeButton(m_btnModify, *this, macrodlg::kModifyRect, Fourth::Pressed, &modify);
     m_btnModify.SetToolTipText(&modify);
     for (CBitmapBtn* mouse : {&m_btnMouseLeft, &m_btnMouseRight, &m_btnMouseMiddle}) {
@@ -246,7 +223,7 @@ void CDlgMacro::SyncView() {
     BOOL recording = m_editor.Recording() ? TRUE : FALSE;
     if (m_btnRecord.GetCheck() != recording) {
         m_btnRecord.SetCheck(recording);
-        m_btnRecord.SetButtonText(recording ? Text(L"tc_macro_end", L"Stop") : Text(L"tc_macro_start", L"Record"), 1);
+        m_btnRecord.SetButtonText(recording ? SkinText(L"tc_macro_end", L"Stop") : SkinText(L"tc_macro_start", L"Record"), 1);
     }
     if (WindowText(m_editRepeat) != m_editor.RepeatText()) m_editRepeat.SetWindowText(m_editor.RepeatText());
     BOOL repeatEnabled = m_editor.RepeatEnabled() ? TRUE : FALSE;
@@ -280,7 +257,7 @@ BOOL CDlgMacro::OnCommand(WPARAM wParam, LPARAM lParam) {
         m_editor.ToggleRecording();
         SyncView();
     } else if (from == m_btnNew.m_hWnd) {
-        macroedit::Notice notice = m_editor.AddMacro(Text(L"tc_new_macro", L"New macro"));
+        macroedit::Notice notice = m_editor.AddMacro(SkinText(L"tc_new_macro", L"New macro"));
         SyncView();
         if (notice == macroedit::Notice::LibraryFull)
             MessageBox(macrodlg::kLimitText, macrodlg::kWarningCaption, MB_OK);
@@ -333,7 +310,7 @@ LRESULT CDlgMacro::OnListEdited(WPARAM wParam, LPARAM lParam) {
     int row = static_cast<int>(lParam);
     CString text;
     if (row >= 0 && row < m_listMacros.GetCount()) m_listMacros.GetText(row, text);
-    m_editor.RenameMacro(row, text, Text(L"tc_new_macro", L"New macro"));
+    m_editor.RenameMacro(row, text, SkinText(L"tc_new_macro", L"New macro"));
     SyncView();
     return 0;
 }

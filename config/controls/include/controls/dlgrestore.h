@@ -14,6 +14,7 @@
 
 #include "controls/bitmapbtn.h"
 #include "controls/publicdata.h"
+#include "controls/skinpanel.h"
 
 namespace restorebox {
 // The size of the panel when its picture is missing (the pictures' size).
@@ -29,7 +30,7 @@ constexpr float kTextPoints = 8.0f;
 const Gdiplus::RectF kTitleLayout(10.0f, 7.0f, 144.0f, 20.0f);
 const Gdiplus::RectF kTextLayout(85.0f, 60.0f, 250.0f, 88.0f);
 // Panel colour painted when the background picture is missing.
-constexpr COLORREF kPlainPanel = RGB(0x26, 0x2A, 0x33);
+constexpr COLORREF kPlainPanel = kSkinPlainPanel;
 // The panel's size from its picture (missing or empty: the fixed size).
 SIZE PanelSize(Gdiplus::Bitmap* pNormal);
 // The top-left corner that centres the panel in the full-screen client area.
