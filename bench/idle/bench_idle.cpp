@@ -1,0 +1,210 @@
+// Idle cost of the shipped programs QXConfig.exe and GlimraApp.exe (the
+// tree's stage folder: dist/ in the 32-bit tree), each started in a program
+// folder of its own with every receiver declared present.
+//
+// Idle: once the program is up (its tray icon or indicator window is there,
+// plus one settled second) the benchmark leaves it alone for the idle time
+// (default 30 s, nothing polled meanwhile) and compares before and after:
+//  - CPU time: GetProcessTimes (kernel + user) of the program;
+//  - wake-ups: Wine runs each thread of a Windows program as a host thread;
+//    its voluntary context switches (the host's /proc/<pid>/task/*/status)
+//    are the times it woke from waiting, for a timer, a message or an event.
+//    Goal: none while nothing happens.
+// Footprint: after start and after opening and closing every window the
+// benchmark can reach from outside the given number of times (default 50):
+//  - QXConfig: the main window (the tray icon's double click, then hidden),
+//    the tray menu (the icon's right button, closed with Escape) and the
+//    About box (the tray menu's command, closed);
+//  - GlimraApp: its lock-key icons, brought and removed by Caps Lock.
+//  Private bytes (GetProcessMemoryInfo), GDI objects (the entries the
+//  process owns in its GDI handle table, read through its PEB as Windows
+//  tools count them), USER objects (GetGuiResources where the system counts
+//  them) and windows (enumerated). Goal: no growth.
+// Every program is ended through its own exit message.
+//   bench_idle [idle seconds] [cycles]   (defaults 30 50; "1 2" is a quick check)
+#include "benchkit.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cwchar>
+#include <functional>
+#include <string>
+
+namespace {
+
+const WCHAR kStage[] = QX_STAGE_DIR_WLIT;
+const WCHAR kTitle[] = L"Tevra 2.4G Wireless Configuration";
+constexpr UINT kIndicatorClose = WM_USER + 0x102;
+constexpr UINT kTrayAbout = 3;
+constexpr UINT kCapsIcon = 131;  // the indicator's Caps Lock icon
+
+void PrintUsage(const char* when, const bench::Usage& u) {
+    std::printf("  %-34s private %7.1f KiB  working set %7.1f KiB  GDI %4d  USER %s  windows %3d  threads %d\n",
+                when, u.privateBytes / 1024.0, u.workingSet / 1024.0, u.gdiObjects,
+                u.userObjects < 0 ? "n/a" : std::to_string(u.userObjects).c_str(), u.windows, u.threads);
+}
+
+void PrintGrowth(const bench::Usage& a, const bench::Usage& b, int cycles) {
+    long long priv = static_cast<long long>(b.privateBytes) - static_cast<long long>(a.privateBytes);
+    int gdi = b.gdiObjects - a.gdiObjects, wnd = b.windows - a.windows;
+    int user = a.userObjects < 0 || b.userObjects < 0 ? 0 : b.userObjects - a.userObjects;
+    std::printf("  growth over %d cycles: private %+.1f KiB, GDI %+d, USER %s, windows %+d -> goal (no growth): %s\n",
+                cycles, priv / 1024.0, gdi, a.userObjects < 0 ? "n/a" : std::to_string(user).c_str(), wnd,
+                (gdi <= 0 && wnd <= 0 && user <= 0 && priv <= 64 * 1024) ? "met" : "NOT met");
+}
+
+// Idles the program and prints its cost; nothing touches it meanwhile.
+void Idle(const bench::Child& c, const std::wstring& folder, const wchar_t* exe, int seconds) {
+    bench::Wakeups w0 = bench::HostWakeups(folder, exe);
+    bench::Usage u0 = bench::Measure(c);
+    LONGLONG t0 = bench::Now();
+    Sleep(static_cast<DWORD>(seconds) * 1000);
+    LONGLONG t1 = bench::Now();
+    bench::Usage u1 = bench::Measure(c);
+    bench::Wakeups w1 = bench::HostWakeups(folder, exe);
+    double s = bench::Milli(t1 - t0) / 1000.0;
+    std::printf("  idle %.1f s: CPU %.1f ms (%.3f%% of one core)\n", s, u1.cpuMs - u0.cpuMs,
+                (u1.cpuMs - u0.cpuMs) / (s * 10.0));
+    if (w0.voluntary < 0 || w1.voluntary < 0) {
+        std::printf("  wake-ups: the host's thread counters cannot be read here\n");
+        return;
+    }
+    long long woke = w1.voluntary - w0.voluntary, pre = w1.involuntary - w0.involuntary;
+    std::printf("  wake-ups: %lld (%.1f per second) over %d threads, %lld preemptions -> goal (none): %s\n", woke,
+                woke / s, w1.threads, pre, woke == 0 ? "met" : "NOT met");
+    if (w0.perThread.size() == w1.perThread.size())
+        for (size_t i = 0; i < w1.perThread.size(); ++i) {
+            long long d = w1.perThread[i].first - w0.perThread[i].first;
+            if (d > 0) std::printf("    thread %zu: %lld wake-ups (%.1f per second)\n", i + 1, d, d / s);
+        }
+}
+
+bool WaitFor(const std::function<bool()>& done, DWORD ms) {
+    DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start > ms) return false;
+        Sleep(2);
+    }
+    return true;
+}
+
+int QXConfig(int seconds, int cycles) {
+    std::printf("QXConfig.exe\n");
+    bench::TempFolder folder;
+    bench::CopyTree(kStage, folder.path());
+    WritePrivateProfileStringW(L"CUR_DEVICE", L"CurDevice", L"0x3001", (folder.path() + L"\\QXType.ini").c_str());
+    bench::Child c(folder.path(), L"QXConfig.exe");
+    HWND main = c.Wait([](HWND h) { return bench::IsDialogWindow(h) && bench::TrayIconPresent(h); }, 30000);
+    if (main == nullptr || !WaitFor([&] { return bench::TitleOf(main) == kTitle; }, 10000)) {
+        std::printf("  the program did not come up\n");
+        return 1;
+    }
+    Sleep(1000);
+    Idle(c, folder.path(), L"QXConfig.exe", seconds);
+
+    bench::Usage before = bench::Measure(c);
+    PrintUsage("after start:", before);
+    int failures = 0;
+    for (int i = 0; i < cycles; ++i) {
+        // The main window.
+        PostMessageW(main, bench::kTrayNotify, 0, WM_LBUTTONDBLCLK);
+        if (!WaitFor([&] { return bench::Painted(main); }, 10000)) ++failures;
+        ShowWindow(main, SW_HIDE);
+        // The tray menu.
+        PostMessageW(main, bench::kTrayNotify, 0, WM_RBUTTONDOWN);
+        HWND menu = nullptr;
+        WaitFor([&] {
+            menu = c.Find([](HWND h) {
+                WCHAR cls[16] = {};
+                GetClassNameW(h, cls, 16);
+                return wcscmp(cls, L"#32768") == 0 && IsWindowVisible(h);
+            });
+            return menu != nullptr;
+        }, 10000);
+        if (menu == nullptr) {
+            ++failures;
+        } else {
+            PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+            if (!WaitFor([&] { return !IsWindowVisible(menu); }, 5000)) {
+                PostMessageW(main, WM_CANCELMODE, 0, 0);
+                if (!WaitFor([&] { return !IsWindowVisible(menu); }, 5000)) ++failures;
+            }
+        }
+        // The About box.
+        PostMessageW(main, WM_COMMAND, kTrayAbout, 0);
+        HWND about = c.Wait([&](HWND h) { return h != main && bench::IsDialogWindow(h) && IsWindowVisible(h); },
+                            10000);
+        if (about == nullptr) {
+            ++failures;
+        } else {
+            WaitFor([&] { return bench::Painted(about); }, 5000);
+            PostMessageW(about, WM_CLOSE, 0, 0);
+            if (!WaitFor([&] { return !IsWindow(about) || !IsWindowVisible(about); }, 5000)) ++failures;
+        }
+    }
+    Sleep(500);
+    bench::Usage after = bench::Measure(c);
+    PrintUsage("after the windows, each cycled:", after);
+    PrintGrowth(before, after, cycles);
+    if (failures) std::printf("  %d window steps did not happen as asked\n", failures);
+    bool ended = c.EndThrough(main, bench::kExitRequest, 15000);
+    bool iconGone = !bench::TrayIconPresent(main);
+    if (!ended || !iconGone) std::printf("  the program did not end cleanly\n");
+    return failures == 0 && ended && iconGone ? 0 : 1;
+}
+
+bool CapsOn() { return (GetKeyState(VK_CAPITAL) & 1) != 0; }
+void TapCaps() {
+    keybd_event(VK_CAPITAL, 0x3A, 0, 0);
+    keybd_event(VK_CAPITAL, 0x3A, KEYEVENTF_KEYUP, 0);
+}
+
+int GlimraApp(int seconds, int cycles) {
+    std::printf("GlimraApp.exe\n");
+    bench::TempFolder folder;
+    bench::CopyTree(kStage, folder.path());
+    // Caps Lock starts off, so that the icons come and go with the cycles.
+    MSG msg;
+    PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
+    if (GetAsyncKeyState(VK_CAPITAL) & 1 || CapsOn()) TapCaps();
+    bench::Child c(folder.path(), L"GlimraApp.exe");
+    HWND wnd = c.Wait([](HWND h) { return bench::TitleOf(h) == L"TevraGlimra"; }, 30000);
+    if (wnd == nullptr) {
+        std::printf("  the indicator did not come up\n");
+        return 1;
+    }
+    Sleep(1000);
+    Idle(c, folder.path(), L"GlimraApp.exe", seconds);
+
+    bench::Usage before = bench::Measure(c);
+    PrintUsage("after start:", before);
+    int failures = 0;
+    for (int i = 0; i < cycles; ++i) {
+        TapCaps();
+        if (!WaitFor([&] { return bench::TrayIconPresent(wnd, kCapsIcon); }, 5000)) ++failures;
+        TapCaps();
+        if (!WaitFor([&] { return !bench::TrayIconPresent(wnd, kCapsIcon); }, 5000)) ++failures;
+    }
+    Sleep(500);
+    bench::Usage after = bench::Measure(c);
+    PrintUsage("after the icon, each cycled:", after);
+    PrintGrowth(before, after, cycles);
+    if (failures) std::printf("  %d icon steps did not happen as asked\n", failures);
+    bool ended = c.EndThrough(wnd, kIndicatorClose, 15000);
+    if (!ended) std::printf("  the indicator did not end cleanly\n");
+    if (CapsOn()) TapCaps();
+    return failures == 0 && ended ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int seconds = argc > 1 ? std::atoi(argv[1]) : 30;
+    int cycles = argc > 2 ? std::atoi(argv[2]) : 50;
+    if (seconds < 1) seconds = 1;
+    if (cycles < 0) cycles = 0;
+    std::printf("idle cost over %d s and footprint over %d open/close cycles\n", seconds, cycles);
+    int rc = QXConfig(seconds, cycles);
+    rc |= GlimraApp(seconds, cycles);
+    return rc;
+}
