@@ -18,12 +18,14 @@
 // button's press word (0x08), waits for the K of Ctrl+K to reach its own
 // focused target window, and sends the release word (0x00):
 //  - road: from just before the fake driver releases the semaphore to the
-//    target window's window procedure taking the K's WM_KEYDOWN;
+//    target window's window procedure taking the combination's first event
+//    (Ctrl's WM_KEYDOWN) and its key (K's WM_KEYDOWN, which the key player
+//    sends 50 ms after the Ctrl by design);
 //  - beside it, in blocks between the program's samples, a low-level
 //    keyboard hook in this process: keybd_event of F24 to the hook
 //    procedure (swallowed there). No hook is installed while the program's
 //    road is measured.
-//   bench_action [samples]   (default 1000; 20 gives a quick check)
+//   bench_action [samples]   (default 300; 20 gives a quick check)
 #include "benchkit.h"
 #include "feed.h"
 
@@ -48,11 +50,13 @@ constexpr DWORD kAllReleased = 0x00;
 constexpr BYTE kKey = 'K';
 
 LONGLONG g_keyAt = 0;
+LONGLONG g_ctrlAt = 0;
 LONGLONG g_hookAt = 0;
 bool g_ctrlUp = false;
 
 LRESULT CALLBACK TargetProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     if (m == WM_KEYDOWN && w == kKey && g_keyAt == 0) g_keyAt = bench::Now();
+    if (m == WM_KEYDOWN && w == VK_CONTROL && g_ctrlAt == 0) g_ctrlAt = bench::Now();
     if (m == WM_KEYUP && w == VK_CONTROL) g_ctrlUp = true;
     return DefWindowProcW(h, m, w, l);
 }
@@ -86,7 +90,7 @@ class SettingsBackup {
 public:
     SettingsBackup() {
         HKEY key;
-        existed_ = RegOpenKeyExW(HKEY_CURRENT_USER, kSettings, 0, KEY_READ, &key) == ERROR_SUCCESS;
+        existed_ = RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSettings, 0, KEY_READ, &key) == ERROR_SUCCESS;
         if (!existed_) return;
         ForEachModel(key, [&](HKEY model, const std::wstring& name) {
             std::vector<BYTE> bytes;
@@ -96,12 +100,12 @@ public:
     }
     ~SettingsBackup() {
         if (!existed_) {
-            RegDeleteTreeW(HKEY_CURRENT_USER, kSettings);
+            RegDeleteTreeW(HKEY_LOCAL_MACHINE, kSettings);
             return;
         }
         for (const auto& s : saved_) {
             HKEY model;
-            if (RegOpenKeyExW(HKEY_CURRENT_USER, (std::wstring(kSettings) + L"\\" + s.first).c_str(), 0,
+            if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, (std::wstring(kSettings) + L"\\" + s.first).c_str(), 0,
                               KEY_SET_VALUE, &model) != ERROR_SUCCESS)
                 continue;
             RegSetValueExW(model, L"ButtonSetting", 0, REG_BINARY, s.second.data(),
@@ -113,7 +117,7 @@ public:
     // of models changed.
     static int AssignKeyCombination() {
         HKEY key;
-        if (RegOpenKeyExW(HKEY_CURRENT_USER, kSettings, 0, KEY_READ, &key) != ERROR_SUCCESS) return 0;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSettings, 0, KEY_READ, &key) != ERROR_SUCCESS) return 0;
         int changed = 0;
         ForEachModel(key, [&](HKEY model, const std::wstring&) {
             std::vector<BYTE> bytes;
@@ -198,7 +202,7 @@ struct Feeder {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int samples = argc > 1 ? std::atoi(argv[1]) : 1000;
+    int samples = argc > 1 ? std::atoi(argv[1]) : 300;
     if (samples < 5) samples = 5;
     const int warmup = samples >= 100 ? 50 : 2;
 
@@ -243,12 +247,12 @@ int main(int argc, char** argv) {
     // The link to the fake driver is up once it holds the semaphore.
     Sleep(500);
 
-    std::vector<double> road, hook;
+    std::vector<double> road, first, hook;
     int lost = 0;
     for (int i = 0; i < samples + warmup; ++i) {
         SetForegroundWindow(target);
         SetFocus(target);
-        g_keyAt = 0;
+        g_keyAt = g_ctrlAt = 0;
         g_ctrlUp = false;
         if (!feeder.Send(kBackPressed)) {
             ++lost;
@@ -258,13 +262,17 @@ int main(int argc, char** argv) {
         LONGLONG releasedAt = feeder.feed->releasedAt;
         Pump([] { return g_keyAt != 0 && g_ctrlUp; }, 2000);
         if (i >= warmup) {
-            if (g_keyAt != 0)
+            if (g_keyAt != 0 && g_ctrlAt != 0) {
                 road.push_back(bench::Micro(g_keyAt - releasedAt));
-            else
+                first.push_back(bench::Micro(g_ctrlAt - releasedAt));
+            } else {
                 ++lost;
+            }
         }
         feeder.Send(kAllReleased);
-        Pump([] { return false; }, 1);
+        // The player pauses 50 ms after the combination's last event: the
+        // next word comes once the program waits again.
+        Pump([] { return false; }, 100);
 
         // The hook's round trip, in blocks of ten between the program's samples.
         if (i % 10 == 9) {
@@ -287,8 +295,10 @@ int main(int argc, char** argv) {
     DestroyWindow(target);
 
     std::printf("button to action (test build QXConfig_bench.exe: the shipped sources, the fake driver port)\n");
-    bench::Figures r = bench::Summarise(road), k = bench::Summarise(hook);
-    bench::Print("driver word -> Ctrl+K's K at the target window", r, "us");
+    bench::Figures r = bench::Summarise(road), f = bench::Summarise(first), k = bench::Summarise(hook);
+    bench::Print("driver word -> Ctrl+K's Ctrl at the target", f, "us");
+    bench::Print("driver word -> Ctrl+K's K at the target", r, "us");
+    std::printf("  (the player pauses 50 ms after each key event by design: Ctrl, 50 ms, K)\n");
     bench::Print("low-level keyboard hook round trip", k, "us");
     if (lost) std::printf("  %d words brought no key within 2 s\n", lost);
     if (!ended || !iconGone) std::printf("  the test build did not end cleanly\n");

@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <cwchar>
 #include <functional>
+#include <map>
 #include <string>
 
 namespace {
@@ -38,19 +39,51 @@ constexpr UINT kIndicatorClose = WM_USER + 0x102;
 constexpr UINT kTrayAbout = 3;
 constexpr UINT kCapsIcon = 131;  // the indicator's Caps Lock icon
 
-void PrintUsage(const char* when, const bench::Usage& u) {
-    std::printf("  %-34s private %7.1f KiB  working set %7.1f KiB  GDI %4d  USER %s  windows %3d  threads %d\n",
-                when, u.privateBytes / 1024.0, u.workingSet / 1024.0, u.gdiObjects,
-                u.userObjects < 0 ? "n/a" : std::to_string(u.userObjects).c_str(), u.windows, u.threads);
+// What is known of the program now: the system's figures, and the host's
+// where the system gives none (Wine fills no private bytes for another
+// process).
+struct Footprint {
+    bench::Usage u;
+    long long privateKiB = -1;  // private bytes, or else the host's anonymous resident memory
+    bool fromHost = false;
+    std::map<std::wstring, int> classes;
+};
+
+Footprint Take(const bench::Child& c, const std::wstring& folder, const wchar_t* exe) {
+    Footprint f;
+    f.u = bench::Measure(c);
+    f.classes = c.WindowClasses();
+    if (f.u.privateBytes != 0) {
+        f.privateKiB = static_cast<long long>(f.u.privateBytes / 1024);
+    } else {
+        f.privateKiB = bench::HostWakeups(folder, exe).rssAnonKiB;
+        f.fromHost = true;
+    }
+    return f;
 }
 
-void PrintGrowth(const bench::Usage& a, const bench::Usage& b, int cycles) {
-    long long priv = static_cast<long long>(b.privateBytes) - static_cast<long long>(a.privateBytes);
+std::string Known(int n) { return n < 0 ? "n/a" : std::to_string(n); }
+
+void PrintUsage(const char* when, const Footprint& f) {
+    std::printf("  %-32s private %7lld KiB%s  working set %7.1f KiB  GDI %s  USER %s  windows %3d  threads %d\n",
+                when, f.privateKiB, f.fromHost ? " (host RssAnon)" : "", f.u.workingSet / 1024.0,
+                Known(f.u.gdiObjects).c_str(), Known(f.u.userObjects).c_str(), f.u.windows, f.u.threads);
+}
+
+void PrintGrowth(const Footprint& fa, const Footprint& fb, int cycles) {
+    const bench::Usage &a = fa.u, &b = fb.u;
+    long long priv = (fb.privateKiB - fa.privateKiB) * 1024;
     int gdi = b.gdiObjects - a.gdiObjects, wnd = b.windows - a.windows;
     int user = a.userObjects < 0 || b.userObjects < 0 ? 0 : b.userObjects - a.userObjects;
     std::printf("  growth over %d cycles: private %+.1f KiB, GDI %+d, USER %s, windows %+d -> goal (no growth): %s\n",
                 cycles, priv / 1024.0, gdi, a.userObjects < 0 ? "n/a" : std::to_string(user).c_str(), wnd,
                 (gdi <= 0 && wnd <= 0 && user <= 0 && priv <= 64 * 1024) ? "met" : "NOT met");
+    for (const auto& k : fb.classes) {
+        auto was = fa.classes.find(k.first);
+        int before = was == fa.classes.end() ? 0 : was->second;
+        if (k.second != before)
+            std::printf("    windows of class %ls: %d -> %d\n", k.first.c_str(), before, k.second);
+    }
 }
 
 // Idles the program and prints its cost; nothing touches it meanwhile.
@@ -63,8 +96,16 @@ void Idle(const bench::Child& c, const std::wstring& folder, const wchar_t* exe,
     bench::Usage u1 = bench::Measure(c);
     bench::Wakeups w1 = bench::HostWakeups(folder, exe);
     double s = bench::Milli(t1 - t0) / 1000.0;
-    std::printf("  idle %.1f s: CPU %.1f ms (%.3f%% of one core)\n", s, u1.cpuMs - u0.cpuMs,
-                (u1.cpuMs - u0.cpuMs) / (s * 10.0));
+    double cpu = u1.cpuMs - u0.cpuMs;
+    const char* source = "GetProcessTimes";
+    if (w0.cpuNs >= 0 && w1.cpuNs >= 0) {
+        // Wine counts another process's times in 10 ms ticks: the host's
+        // count of its threads, in ns, where it can be read.
+        std::printf("  idle %.1f s: GetProcessTimes %.0f ms (10 ms ticks)\n", s, cpu);
+        cpu = (w1.cpuNs - w0.cpuNs) / 1e6;
+        source = "host schedstat";
+    }
+    std::printf("  idle %.1f s: CPU %.2f ms (%s; %.4f%% of one core)\n", s, cpu, source, cpu / (s * 10.0));
     if (w0.voluntary < 0 || w1.voluntary < 0) {
         std::printf("  wake-ups: the host's thread counters cannot be read here\n");
         return;
@@ -102,50 +143,62 @@ int QXConfig(int seconds, int cycles) {
     Sleep(1000);
     Idle(c, folder.path(), L"QXConfig.exe", seconds);
 
-    bench::Usage before = bench::Measure(c);
-    PrintUsage("after start:", before);
+    Footprint first = Take(c, folder.path(), L"QXConfig.exe");
+    PrintUsage("after start:", first);
     int failures = 0;
-    for (int i = 0; i < cycles; ++i) {
-        // The main window.
-        PostMessageW(main, bench::kTrayNotify, 0, WM_LBUTTONDBLCLK);
-        if (!WaitFor([&] { return bench::Painted(main); }, 10000)) ++failures;
-        ShowWindow(main, SW_HIDE);
-        // The tray menu.
-        PostMessageW(main, bench::kTrayNotify, 0, WM_RBUTTONDOWN);
-        HWND menu = nullptr;
-        WaitFor([&] {
-            menu = c.Find([](HWND h) {
-                WCHAR cls[16] = {};
-                GetClassNameW(h, cls, 16);
-                return wcscmp(cls, L"#32768") == 0 && IsWindowVisible(h);
-            });
-            return menu != nullptr;
-        }, 10000);
-        if (menu == nullptr) {
-            ++failures;
-        } else {
-            PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0);
-            if (!WaitFor([&] { return !IsWindowVisible(menu); }, 5000)) {
-                PostMessageW(main, WM_CANCELMODE, 0, 0);
-                if (!WaitFor([&] { return !IsWindowVisible(menu); }, 5000)) ++failures;
-            }
-        }
-        // The About box.
-        PostMessageW(main, WM_COMMAND, kTrayAbout, 0);
-        HWND about = c.Wait([&](HWND h) { return h != main && bench::IsDialogWindow(h) && IsWindowVisible(h); },
-                            10000);
-        if (about == nullptr) {
-            ++failures;
-        } else {
-            WaitFor([&] { return bench::Painted(about); }, 5000);
-            PostMessageW(about, WM_CLOSE, 0, 0);
-            if (!WaitFor([&] { return !IsWindow(about) || !IsWindowVisible(about); }, 5000)) ++failures;
-        }
+    const struct {
+        const char* what;
+        std::function<bool()> cycle;
+    } kinds[] = {
+        {"main window",
+         [&] {
+             PostMessageW(main, bench::kTrayNotify, 0, WM_LBUTTONDBLCLK);
+             bool ok = WaitFor([&] { return bench::Painted(main); }, 10000);
+             ShowWindow(main, SW_HIDE);
+             return ok;
+         }},
+        {"tray menu",
+         [&] {
+             PostMessageW(main, bench::kTrayNotify, 0, WM_RBUTTONDOWN);
+             HWND menu = nullptr;
+             WaitFor([&] {
+                 menu = c.Find([](HWND h) {
+                     WCHAR cls[16] = {};
+                     GetClassNameW(h, cls, 16);
+                     return wcscmp(cls, L"#32768") == 0 && IsWindowVisible(h);
+                 });
+                 return menu != nullptr;
+             }, 10000);
+             if (menu == nullptr) return false;
+             PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+             if (WaitFor([&] { return !IsWindowVisible(menu); }, 5000)) return true;
+             PostMessageW(main, WM_CANCELMODE, 0, 0);
+             return WaitFor([&] { return !IsWindowVisible(menu); }, 5000);
+         }},
+        {"About box",
+         [&] {
+             PostMessageW(main, WM_COMMAND, kTrayAbout, 0);
+             HWND about = c.Wait(
+                 [&](HWND h) { return h != main && bench::IsDialogWindow(h) && IsWindowVisible(h); }, 10000);
+             if (about == nullptr) return false;
+             WaitFor([&] { return bench::Painted(about); }, 5000);
+             PostMessageW(about, WM_CLOSE, 0, 0);
+             return WaitFor([&] { return !IsWindow(about) || !IsWindowVisible(about); }, 5000);
+         }},
+    };
+    for (const auto& kind : kinds) {
+        Footprint before = Take(c, folder.path(), L"QXConfig.exe");
+        for (int i = 0; i < cycles; ++i)
+            if (!kind.cycle()) ++failures;
+        Sleep(500);
+        Footprint after = Take(c, folder.path(), L"QXConfig.exe");
+        std::printf("  %s, opened and closed %d times:\n", kind.what, cycles);
+        PrintUsage("after:", after);
+        PrintGrowth(before, after, cycles);
     }
-    Sleep(500);
-    bench::Usage after = bench::Measure(c);
-    PrintUsage("after the windows, each cycled:", after);
-    PrintGrowth(before, after, cycles);
+    Footprint last = Take(c, folder.path(), L"QXConfig.exe");
+    std::printf("  all windows:\n");
+    PrintGrowth(first, last, cycles);
     if (failures) std::printf("  %d window steps did not happen as asked\n", failures);
     bool ended = c.EndThrough(main, bench::kExitRequest, 15000);
     bool iconGone = !bench::TrayIconPresent(main);
@@ -176,7 +229,7 @@ int GlimraApp(int seconds, int cycles) {
     Sleep(1000);
     Idle(c, folder.path(), L"GlimraApp.exe", seconds);
 
-    bench::Usage before = bench::Measure(c);
+    Footprint before = Take(c, folder.path(), L"GlimraApp.exe");
     PrintUsage("after start:", before);
     int failures = 0;
     for (int i = 0; i < cycles; ++i) {
@@ -186,7 +239,7 @@ int GlimraApp(int seconds, int cycles) {
         if (!WaitFor([&] { return !bench::TrayIconPresent(wnd, kCapsIcon); }, 5000)) ++failures;
     }
     Sleep(500);
-    bench::Usage after = bench::Measure(c);
+    Footprint after = Take(c, folder.path(), L"GlimraApp.exe");
     PrintUsage("after the icon, each cycled:", after);
     PrintGrowth(before, after, cycles);
     if (failures) std::printf("  %d icon steps did not happen as asked\n", failures);

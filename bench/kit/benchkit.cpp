@@ -279,6 +279,38 @@ int Child::WindowCount() const {
     return c.n;
 }
 
+namespace {
+struct Classes {
+    DWORD pid;
+    std::map<std::wstring, int>* out;
+    bool top;
+};
+BOOL CALLBACK ClassOf(HWND h, LPARAM p) {
+    auto* c = reinterpret_cast<Classes*>(p);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(h, &pid);
+    if (pid != c->pid) return TRUE;
+    WCHAR name[128] = {};
+    GetClassNameW(h, name, 128);
+    ++(*c->out)[(c->top ? L"top:" : L"") + std::wstring(name)];
+    if (c->top) {
+        Classes inner{c->pid, c->out, false};
+        EnumChildWindows(h, ClassOf, reinterpret_cast<LPARAM>(&inner));
+    }
+    return TRUE;
+}
+}  // namespace
+
+std::map<std::wstring, int> Child::WindowClasses() const {
+    std::map<std::wstring, int> out;
+    Classes c{pi_.dwProcessId, &out, true};
+    EnumWindows(ClassOf, reinterpret_cast<LPARAM>(&c));
+    for (HWND h = FindWindowExW(HWND_MESSAGE, nullptr, nullptr, nullptr); h;
+         h = FindWindowExW(HWND_MESSAGE, h, nullptr, nullptr))
+        ClassOf(h, reinterpret_cast<LPARAM>(&c));
+    return out;
+}
+
 bool Child::EndThrough(HWND wnd, UINT message, DWORD ms) {
     if (!Running()) return true;
     if (wnd != nullptr) PostMessageW(wnd, message, 0, 0);
@@ -364,10 +396,11 @@ Wakeups HostWakeups(const std::wstring& programFolder, const std::wstring& exeNa
     } while (FindNextFileW(h, &fd));
     FindClose(h);
     if (found.empty()) return w;
+    w.rssAnonKiB = Field(ReadSmallFile(L"Z:\\proc\\" + found + L"\\status"), "\nRssAnon:");
     std::wstring tasks = L"Z:\\proc\\" + found + L"\\task";
     h = FindFirstFileW((tasks + L"\\*").c_str(), &fd);
     if (h == INVALID_HANDLE_VALUE) return w;
-    w.voluntary = w.involuntary = 0;
+    w.voluntary = w.involuntary = w.cpuNs = 0;
     do {
         if (!iswdigit(fd.cFileName[0])) continue;
         std::string status = ReadSmallFile(tasks + L"\\" + fd.cFileName + L"\\status");
@@ -375,6 +408,8 @@ Wakeups HostWakeups(const std::wstring& programFolder, const std::wstring& exeNa
         long long n = Field(status, "\nnonvoluntary_ctxt_switches:");
         if (v < 0) continue;
         ++w.threads;
+        std::string sched = ReadSmallFile(tasks + L"\\" + fd.cFileName + L"\\schedstat");
+        w.cpuNs += std::atoll(sched.c_str());
         w.voluntary += v;
         w.involuntary += n < 0 ? 0 : n;
         w.perThread.emplace_back(v, n);

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,8 @@ public:
     // Every window of the child: top-level, their descendants and
     // message-only windows.
     int WindowCount() const;
+    // The same windows by class name (top-level ones marked "top:").
+    std::map<std::wstring, int> WindowClasses() const;
     // Asks the program to end through its window (a message, as an outside
     // program would), then waits; false when it did not end.
     bool EndThrough(HWND wnd, UINT message, DWORD ms);
@@ -103,8 +106,13 @@ Usage Measure(const Child& child);
 // its wake-ups from waiting. Summed over the process's threads; -1 where
 // the host's /proc cannot be read (found through the program folder named
 // on the process's command line).
+// Beside them, what the host counts for the process where Wine's figures
+// are missing: CPU time of its threads (schedstat, in ns) and its private
+// memory (anonymous resident memory, RssAnon).
 struct Wakeups {
     long long voluntary = -1, involuntary = -1;
+    long long cpuNs = -1;
+    long long rssAnonKiB = -1;
     int threads = 0;
     std::vector<std::pair<long long, long long>> perThread;  // voluntary, involuntary
 };
