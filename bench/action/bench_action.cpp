@@ -206,6 +206,7 @@ int main(int argc, char** argv) {
     if (samples < 5) samples = 5;
     const int warmup = samples >= 100 ? 50 : 2;
 
+    bench::SettingsSandbox sandbox;
     bench::TempFolder folder;
     bench::CopyTree(kStage, folder.path());
     CopyFileW((bench::OwnFolder() + L"\\QXConfig_bench.exe").c_str(), (folder.path() + L"\\QXConfig_bench.exe").c_str(),

@@ -20,6 +20,8 @@
 //  process owns in its GDI handle table, read through its PEB as Windows
 //  tools count them), USER objects (GetGuiResources where the system counts
 //  them) and windows (enumerated). Goal: no growth.
+// Beside them, the floor program of the start-up benchmark idles the same
+// way: what any shown dialog with a tray icon costs on this platform.
 // Every program is ended through its own exit message.
 //   bench_idle [idle seconds] [cycles]   (defaults 30 50; "1 2" is a quick check)
 #include "benchkit.h"
@@ -83,6 +85,16 @@ void PrintGrowth(const Footprint& fa, const Footprint& fb, int cycles) {
         int before = was == fa.classes.end() ? 0 : was->second;
         if (k.second != before)
             std::printf("    windows of class %ls: %d -> %d\n", k.first.c_str(), before, k.second);
+    }
+}
+
+void PrintFirst(const Footprint& a, const Footprint& b) {
+    std::printf("  kept by the first opening: private %+lld KiB, GDI %+d, windows %+d\n", b.privateKiB - a.privateKiB,
+                b.u.gdiObjects - a.u.gdiObjects, b.u.windows - a.u.windows);
+    for (const auto& k : b.classes) {
+        auto was = a.classes.find(k.first);
+        int before = was == a.classes.end() ? 0 : was->second;
+        if (k.second != before) std::printf("    windows of class %ls: %d -> %d\n", k.first.c_str(), before, k.second);
     }
 }
 
@@ -187,17 +199,24 @@ int QXConfig(int seconds, int cycles) {
          }},
     };
     for (const auto& kind : kinds) {
+        // The first opening creates what the window keeps for later ones;
+        // growth is counted over the cycles after it.
         Footprint before = Take(c, folder.path(), L"QXConfig.exe");
+        if (!kind.cycle()) ++failures;
+        Sleep(200);
+        Footprint warm = Take(c, folder.path(), L"QXConfig.exe");
         for (int i = 0; i < cycles; ++i)
             if (!kind.cycle()) ++failures;
         Sleep(500);
         Footprint after = Take(c, folder.path(), L"QXConfig.exe");
-        std::printf("  %s, opened and closed %d times:\n", kind.what, cycles);
-        PrintUsage("after:", after);
-        PrintGrowth(before, after, cycles);
+        std::printf("  %s:\n", kind.what);
+        PrintUsage("after its first opening:", warm);
+        PrintFirst(before, warm);
+        PrintUsage("after opening and closing again:", after);
+        PrintGrowth(warm, after, cycles);
     }
     Footprint last = Take(c, folder.path(), L"QXConfig.exe");
-    std::printf("  all windows:\n");
+    std::printf("  all windows, from start:\n");
     PrintGrowth(first, last, cycles);
     if (failures) std::printf("  %d window steps did not happen as asked\n", failures);
     bool ended = c.EndThrough(main, bench::kExitRequest, 15000);
@@ -206,7 +225,6 @@ int QXConfig(int seconds, int cycles) {
     return failures == 0 && ended && iconGone ? 0 : 1;
 }
 
-bool CapsOn() { return (GetKeyState(VK_CAPITAL) & 1) != 0; }
 void TapCaps() {
     keybd_event(VK_CAPITAL, 0x3A, 0, 0);
     keybd_event(VK_CAPITAL, 0x3A, KEYEVENTF_KEYUP, 0);
@@ -216,10 +234,6 @@ int GlimraApp(int seconds, int cycles) {
     std::printf("GlimraApp.exe\n");
     bench::TempFolder folder;
     bench::CopyTree(kStage, folder.path());
-    // Caps Lock starts off, so that the icons come and go with the cycles.
-    MSG msg;
-    PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
-    if (GetAsyncKeyState(VK_CAPITAL) & 1 || CapsOn()) TapCaps();
     bench::Child c(folder.path(), L"GlimraApp.exe");
     HWND wnd = c.Wait([](HWND h) { return bench::TitleOf(h) == L"TevraGlimra"; }, 30000);
     if (wnd == nullptr) {
@@ -229,24 +243,57 @@ int GlimraApp(int seconds, int cycles) {
     Sleep(1000);
     Idle(c, folder.path(), L"GlimraApp.exe", seconds);
 
-    Footprint before = Take(c, folder.path(), L"GlimraApp.exe");
-    PrintUsage("after start:", before);
+    Footprint start = Take(c, folder.path(), L"GlimraApp.exe");
+    PrintUsage("after start:", start);
     int failures = 0;
-    for (int i = 0; i < cycles; ++i) {
+    Footprint before = start;
+    for (int i = 0; i < cycles + 1; ++i) {
+        if (i == 1) before = Take(c, folder.path(), L"GlimraApp.exe");
+        // The icon shows the key's state, whatever it was: one tap turns it
+        // over, the next one back.
+        const bool shown = bench::TrayIconPresent(wnd, kCapsIcon);
         TapCaps();
-        if (!WaitFor([&] { return bench::TrayIconPresent(wnd, kCapsIcon); }, 5000)) ++failures;
+        if (!WaitFor([&] { return bench::TrayIconPresent(wnd, kCapsIcon) != shown; }, 5000)) ++failures;
         TapCaps();
-        if (!WaitFor([&] { return !bench::TrayIconPresent(wnd, kCapsIcon); }, 5000)) ++failures;
+        if (!WaitFor([&] { return bench::TrayIconPresent(wnd, kCapsIcon) == shown; }, 5000)) ++failures;
+        if (failures) {
+            std::printf("  the Caps Lock icon did not follow the key here (cycle %d); cycles stopped\n", i + 1);
+            break;
+        }
     }
     Sleep(500);
     Footprint after = Take(c, folder.path(), L"GlimraApp.exe");
-    PrintUsage("after the icon, each cycled:", after);
+    PrintUsage("after its first showing:", before);
+    PrintFirst(start, before);
+    PrintUsage("after showing and removing again:", after);
     PrintGrowth(before, after, cycles);
     if (failures) std::printf("  %d icon steps did not happen as asked\n", failures);
+    // Caps Lock is left off, as the icon tells.
+    const bool capsOn = bench::TrayIconPresent(wnd, kCapsIcon);
     bool ended = c.EndThrough(wnd, kIndicatorClose, 15000);
     if (!ended) std::printf("  the indicator did not end cleanly\n");
-    if (CapsOn()) TapCaps();
+    if (capsOn) TapCaps();
     return failures == 0 && ended ? 0 : 1;
+}
+
+// The floor: the start-up benchmark's minimal dialog program of the same
+// class library, shown, with its tray icon, idling the same way.
+int Floor(int seconds) {
+    std::printf("floor: qx_floor_dialog.exe (shown, with a tray icon)\n");
+    WCHAR full[MAX_PATH] = {};
+    GetFullPathNameW((bench::OwnFolder() + L"\\..\\startup").c_str(), MAX_PATH, full, nullptr);
+    std::wstring folder = full;
+    bench::Child c(folder, L"qx_floor_dialog.exe");
+    HWND dlg = c.Wait([](HWND h) { return bench::IsDialogWindow(h) && bench::TrayIconPresent(h); }, 30000);
+    if (dlg == nullptr) {
+        std::printf("  the floor program did not come up\n");
+        return 1;
+    }
+    Sleep(1000);
+    Idle(c, folder, L"qx_floor_dialog.exe", seconds);
+    bool ended = c.EndThrough(dlg, bench::kExitRequest, 15000);
+    if (!ended) std::printf("  the floor program did not end cleanly\n");
+    return ended ? 0 : 1;
 }
 
 }  // namespace
@@ -256,8 +303,10 @@ int main(int argc, char** argv) {
     int cycles = argc > 2 ? std::atoi(argv[2]) : 50;
     if (seconds < 1) seconds = 1;
     if (cycles < 0) cycles = 0;
+    bench::SettingsSandbox sandbox;
     std::printf("idle cost over %d s and footprint over %d open/close cycles\n", seconds, cycles);
     int rc = QXConfig(seconds, cycles);
     rc |= GlimraApp(seconds, cycles);
+    rc |= Floor(seconds);
     return rc;
 }

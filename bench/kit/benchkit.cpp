@@ -206,6 +206,15 @@ TempFolder::TempFolder() {
 }
 TempFolder::~TempFolder() { RemoveTree(path_); }
 
+SettingsSandbox::SettingsSandbox() {
+    HKEY key;
+    existed_ = RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Tevra", 0, KEY_READ, &key) == ERROR_SUCCESS;
+    if (existed_) RegCloseKey(key);
+}
+SettingsSandbox::~SettingsSandbox() {
+    if (!existed_) RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\Tevra");
+}
+
 void CopyTree(const std::wstring& from, const std::wstring& to) {
     CreateDirectoryW(to.c_str(), nullptr);
     WIN32_FIND_DATAW fd;

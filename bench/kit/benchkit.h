@@ -42,6 +42,21 @@ void CopyTree(const std::wstring& from, const std::wstring& to);
 // The folder of the running benchmark program, without the last backslash.
 std::wstring OwnFolder();
 
+// The programs keep their settings under HKLM\Software\Tevra (the first
+// start writes every model's defaults there). A benchmark that finds no such
+// key removes what its runs wrote when it ends; settings that were there
+// before stay as they are.
+class SettingsSandbox {
+public:
+    SettingsSandbox();
+    ~SettingsSandbox();
+    SettingsSandbox(const SettingsSandbox&) = delete;
+    SettingsSandbox& operator=(const SettingsSandbox&) = delete;
+
+private:
+    bool existed_ = false;
+};
+
 // The main window's private messages, as an outside program sends them.
 constexpr UINT kTrayNotify = 0x600;
 constexpr UINT kExitRequest = 0x402;

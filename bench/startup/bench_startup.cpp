@@ -129,6 +129,7 @@ void Report(const char* what, const std::vector<Run>& runs, const char* openLabe
 int main(int argc, char** argv) {
     int runs = argc > 1 ? std::atoi(argv[1]) : 9;
     if (runs < 1) runs = 1;
+    bench::SettingsSandbox sandbox;
     std::vector<Run> program, floor;
     // Alternating, so that both see the same machine; one start of each
     // first, unmeasured, fills the file cache.
