@@ -5,23 +5,29 @@
 // Idle: once the program is up (its tray icon or indicator window is there,
 // plus one settled second) the benchmark leaves it alone for the idle time
 // (default 30 s, nothing polled meanwhile) and compares before and after:
-//  - CPU time: GetProcessTimes (kernel + user) of the program;
+//  - CPU time: the host's run time of the program's threads
+//    (/proc/<pid>/task/*/schedstat, in ns), beside GetProcessTimes, which
+//    Wine counts in 10 ms ticks for another process;
 //  - wake-ups: Wine runs each thread of a Windows program as a host thread;
 //    its voluntary context switches (the host's /proc/<pid>/task/*/status)
 //    are the times it woke from waiting, for a timer, a message or an event.
-//    Goal: none while nothing happens.
+//    Goal: none while nothing happens (beyond the floor's, see below).
 // Footprint: after start and after opening and closing every window the
 // benchmark can reach from outside the given number of times (default 50):
 //  - QXConfig: the main window (the tray icon's double click, then hidden),
 //    the tray menu (the icon's right button, closed with Escape) and the
 //    About box (the tray menu's command, closed);
 //  - GlimraApp: its lock-key icons, brought and removed by Caps Lock.
-//  Private bytes (GetProcessMemoryInfo), GDI objects (the entries the
+//  Private bytes (GetProcessMemoryInfo; Wine leaves them 0 for another
+//  process, so the host's anonymous resident memory, RssAnon), GDI objects (the entries the
 //  process owns in its GDI handle table, read through its PEB as Windows
-//  tools count them), USER objects (GetGuiResources where the system counts
-//  them) and windows (enumerated). Goal: no growth.
-// Beside them, the floor program of the start-up benchmark idles the same
-// way: what any shown dialog with a tray icon costs on this platform.
+//  tools count them; Wine names the table in 64-bit processes only), USER objects (GetGuiResources where the system counts
+//  them) and windows (enumerated). Goal: no growth (private bytes within
+//  64 KiB, the heap's own slack), counted after each window's first
+//  opening, whose keepings (created once, reused) are shown apart.
+// First, the floor program of the start-up benchmark idles the same way:
+// what any shown dialog with a tray icon costs on this platform (Wine's own
+// wake-ups); the goal is no wake-up beyond the floor's.
 // Every program is ended through its own exit message.
 //   bench_idle [idle seconds] [cycles]   (defaults 30 50; "1 2" is a quick check)
 #include "benchkit.h"
@@ -98,8 +104,13 @@ void PrintFirst(const Footprint& a, const Footprint& b) {
     }
 }
 
+// The floor's wake-ups over the idle time: what Wine itself brings to any
+// program with a window and a tray icon (-1: not measured).
+long long g_floorWakeups = -1;
+
 // Idles the program and prints its cost; nothing touches it meanwhile.
-void Idle(const bench::Child& c, const std::wstring& folder, const wchar_t* exe, int seconds) {
+// Returns the wake-ups (-1: not known).
+long long Idle(const bench::Child& c, const std::wstring& folder, const wchar_t* exe, int seconds) {
     bench::Wakeups w0 = bench::HostWakeups(folder, exe);
     bench::Usage u0 = bench::Measure(c);
     LONGLONG t0 = bench::Now();
@@ -120,16 +131,21 @@ void Idle(const bench::Child& c, const std::wstring& folder, const wchar_t* exe,
     std::printf("  idle %.1f s: CPU %.2f ms (%s; %.4f%% of one core)\n", s, cpu, source, cpu / (s * 10.0));
     if (w0.voluntary < 0 || w1.voluntary < 0) {
         std::printf("  wake-ups: the host's thread counters cannot be read here\n");
-        return;
+        return -1;
     }
     long long woke = w1.voluntary - w0.voluntary, pre = w1.involuntary - w0.involuntary;
-    std::printf("  wake-ups: %lld (%.1f per second) over %d threads, %lld preemptions -> goal (none): %s\n", woke,
-                woke / s, w1.threads, pre, woke == 0 ? "met" : "NOT met");
+    const bool met = woke == 0 || (g_floorWakeups >= 0 && woke <= g_floorWakeups);
+    std::printf("  wake-ups: %lld (%.1f per second) over %d threads, %lld preemptions", woke, woke / s, w1.threads, pre);
+    if (g_floorWakeups < 0)
+        std::printf("\n");
+    else
+        std::printf(" -> goal (none beyond the floor's %lld): %s\n", g_floorWakeups, met ? "met" : "NOT met");
     if (w0.perThread.size() == w1.perThread.size())
         for (size_t i = 0; i < w1.perThread.size(); ++i) {
             long long d = w1.perThread[i].first - w0.perThread[i].first;
             if (d > 0) std::printf("    thread %zu: %lld wake-ups (%.1f per second)\n", i + 1, d, d / s);
         }
+    return woke;
 }
 
 bool WaitFor(const std::function<bool()>& done, DWORD ms) {
@@ -290,7 +306,7 @@ int Floor(int seconds) {
         return 1;
     }
     Sleep(1000);
-    Idle(c, folder, L"qx_floor_dialog.exe", seconds);
+    g_floorWakeups = Idle(c, folder, L"qx_floor_dialog.exe", seconds);
     bool ended = c.EndThrough(dlg, bench::kExitRequest, 15000);
     if (!ended) std::printf("  the floor program did not end cleanly\n");
     return ended ? 0 : 1;
@@ -305,8 +321,8 @@ int main(int argc, char** argv) {
     if (cycles < 0) cycles = 0;
     bench::SettingsSandbox sandbox;
     std::printf("idle cost over %d s and footprint over %d open/close cycles\n", seconds, cycles);
-    int rc = QXConfig(seconds, cycles);
+    int rc = Floor(seconds);
+    rc |= QXConfig(seconds, cycles);
     rc |= GlimraApp(seconds, cycles);
-    rc |= Floor(seconds);
     return rc;
 }
