@@ -78,14 +78,17 @@ void PrintUsage(const char* when, const Footprint& f) {
                 Known(f.u.gdiObjects).c_str(), Known(f.u.userObjects).c_str(), f.u.windows, f.u.threads);
 }
 
-void PrintGrowth(const Footprint& fa, const Footprint& fb, int cycles) {
+void PrintGrowth(const Footprint& fa, const Footprint& fb, int cycles, bool judge = true) {
     const bench::Usage &a = fa.u, &b = fb.u;
     long long priv = (fb.privateKiB - fa.privateKiB) * 1024;
     int gdi = b.gdiObjects - a.gdiObjects, wnd = b.windows - a.windows;
     int user = a.userObjects < 0 || b.userObjects < 0 ? 0 : b.userObjects - a.userObjects;
-    std::printf("  growth over %d cycles: private %+.1f KiB, GDI %+d, USER %s, windows %+d -> goal (no growth): %s\n",
-                cycles, priv / 1024.0, gdi, a.userObjects < 0 ? "n/a" : std::to_string(user).c_str(), wnd,
-                (gdi <= 0 && wnd <= 0 && user <= 0 && priv <= 64 * 1024) ? "met" : "NOT met");
+    std::printf("  growth over %d cycles: private %+.1f KiB, GDI %+d, USER %s, windows %+d", cycles, priv / 1024.0, gdi,
+                a.userObjects < 0 ? "n/a" : std::to_string(user).c_str(), wnd);
+    if (judge)
+        std::printf(" -> goal (no growth): %s",
+                    (gdi <= 0 && wnd <= 0 && user <= 0 && priv <= 64 * 1024) ? "met" : "NOT met");
+    std::printf("\n");
     for (const auto& k : fb.classes) {
         auto was = fa.classes.find(k.first);
         int before = was == fa.classes.end() ? 0 : was->second;
@@ -232,8 +235,8 @@ int QXConfig(int seconds, int cycles) {
         PrintGrowth(warm, after, cycles);
     }
     Footprint last = Take(c, folder.path(), L"QXConfig.exe");
-    std::printf("  all windows, from start:\n");
-    PrintGrowth(first, last, cycles);
+    std::printf("  all windows, from start (first openings included):\n");
+    PrintGrowth(first, last, cycles + 1, false);
     if (failures) std::printf("  %d window steps did not happen as asked\n", failures);
     bool ended = c.EndThrough(main, bench::kExitRequest, 15000);
     bool iconGone = !bench::TrayIconPresent(main);
