@@ -1,0 +1,158 @@
+// What the end-to-end tests of the shipped programs share: a program folder
+// of the test's own (a copy of the shipped folder), the program's settings
+// key cleared before and after, the configuration program started from that
+// folder and watched from outside (its windows, its tray icon, its end), and
+// screenshots of what a user sees.
+#pragma once
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <qxtest/qxtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace qxe2e {
+
+extern const WCHAR kStage[];       // the tree's stage folder: dist/ in the 32-bit tree
+extern const WCHAR kTitle[];       // the main window's title
+constexpr UINT kTrayNotify = 0x600;  // the tray icon's callback message
+constexpr UINT kExitRequest = 0x402;
+constexpr UINT kTrayExit = 2;        // the tray menu's Exit command
+// The program's settings under HKEY_LOCAL_MACHINE (in the view of a program
+// of this test's bitness, which is the one of the program it starts).
+extern const WCHAR kSettingsKey[];
+extern const WCHAR kMacroKey[];
+
+void CopyTree(const std::wstring& from, const std::wstring& to);
+// An id.dat with that count and that many ids (0x2E8A1000 up).
+std::string IdFile(uint32_t count, uint32_t ids);
+// Whether the notification area holds the owner's icon of that id: the tray
+// answers NIM_MODIFY only for an icon that is present.
+bool IconPresent(HWND owner, UINT id = 0);
+// Waits for the icon to be present or absent; its last state.
+bool WaitIcon(HWND owner, UINT id, bool present, DWORD ms = 10000);
+std::wstring TitleOf(HWND h);
+std::wstring ClassOf(HWND h);
+bool IsDialog(HWND h);
+// Waits until pred() holds; its last value.
+bool WaitFor(const std::function<bool()>& pred, DWORD ms = 10000);
+
+// The pointer on the centre of the window, then one click or a double click
+// of the left button, through the system's input queue as a user's would.
+void ClickCentre(HWND hwnd);
+void DoubleClickCentre(HWND hwnd);
+void RightClickCentre(HWND hwnd);
+
+// The icons of the notification area as windows: under Wine without a
+// desktop window, the standalone tray window holds one child per icon, the
+// newest on top, and a click on one goes to its owner's callback message.
+class TrayIcons {
+public:
+    TrayIcons();
+    size_t size() const { return icons_.size(); }
+    // The newest icon that was not there in the earlier snapshot.
+    HWND AddedSince(const TrayIcons& earlier) const;
+
+private:
+    std::vector<HWND> icons_;  // newest first
+};
+
+struct WindowInfo {
+    HWND hwnd = nullptr;
+    std::wstring title, text;
+};
+
+// One run of QXConfig.exe from a program folder, with the receivers that
+// Perilink is to find present ("*": every id of id.dat).
+class Program {
+public:
+    Program(const std::wstring& dir, const WCHAR* receivers);
+    ~Program();  // ends a program that still runs
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+    bool Started() const { return ok_; }
+    bool Running() const;
+    bool WaitExit(DWORD ms) const;
+    DWORD pid() const { return pi_.dwProcessId; }
+
+    // A top-level window of the process for which match holds.
+    HWND WaitWindow(const std::function<bool(HWND)>& match, DWORD ms = 15000) const;
+    // The skinned tip: a visible dialog with the text control 0xFFFF.
+    WindowInfo WaitTip(DWORD ms = 15000) const;
+    HWND WaitMainWindow(DWORD ms = 15000) const;
+    // The device picker: a visible dialog with the model list 1002.
+    HWND WaitPicker(DWORD ms = 15000) const;
+    bool AnyWindowLeft() const;
+
+private:
+    bool ok_ = false;
+    PROCESS_INFORMATION pi_ = {};
+};
+
+// The Windows version Wine reports to QXConfig.exe, for the object's life.
+class WineVersion {
+public:
+    explicit WineVersion(const WCHAR* version);
+    ~WineVersion();
+    WineVersion(const WineVersion&) = delete;
+    WineVersion& operator=(const WineVersion&) = delete;
+
+private:
+    HKEY key_ = nullptr;
+};
+
+// Writes a picture of the screen under the window to build/screenshots
+// (32-bit tree only: the pictures are the shipped program's).
+void SaveScreenshot(HWND hwnd, const WCHAR* name);
+
+// A copy of the shipped folder that one journey runs from.
+class ProgramFolder {
+public:
+    ProgramFolder();
+    ProgramFolder(const ProgramFolder&) = delete;
+    ProgramFolder& operator=(const ProgramFolder&) = delete;
+    const std::wstring& dir() const { return dir_.path(); }
+    std::wstring file(const WCHAR* name) const { return dir_.path() + L"\\" + name; }
+    void Remove(const WCHAR* name) const;
+    void Write(const WCHAR* name, const std::string& bytes) const;
+    // [CUR_DEVICE] CurDevice of QXType.ini; nullptr removes the section.
+    void SetCurDevice(const WCHAR* text) const;
+    std::wstring CurDevice() const;
+
+private:
+    qxtest::TempDir dir_;
+};
+
+// The program's settings key, removed before and after: each journey starts
+// as on a machine the program never ran on and leaves nothing behind.
+class SettingsSandbox {
+public:
+    SettingsSandbox();
+    ~SettingsSandbox();
+    SettingsSandbox(const SettingsSandbox&) = delete;
+    SettingsSandbox& operator=(const SettingsSandbox&) = delete;
+    // The size and type of a stored value; false when there is none.
+    static bool ValueOf(const std::wstring& key, const WCHAR* value, DWORD* size, DWORD* type);
+};
+
+// A journey: a program folder with CurDevice set to the combined model, the
+// settings sandbox, and the checks of an orderly end.
+class Journey : public ::testing::Test {
+public:
+    void SetUp() override;
+    // Ends a program whose main window runs, the way an outside program
+    // would, and checks that nothing of it is left.
+    void ExitAndCheck(Program& p, HWND main);
+    static void ExpectGone(const Program& p, HWND main);
+
+protected:
+    SettingsSandbox settings_;
+    ProgramFolder folder_;
+};
+
+}  // namespace qxe2e
