@@ -13,22 +13,6 @@ const WCHAR kTitle[] = L"Tevra 2.4G Wireless Configuration";
 const WCHAR kSettingsKey[] = L"Software\\Tevra\\VO24D";
 const WCHAR kMacroKey[] = L"Software\\Tevra\\VO24D\\24GMacro";
 
-void CopyTree(const std::wstring& from, const std::wstring& to) {
-    CreateDirectoryW(to.c_str(), nullptr);
-    WIN32_FIND_DATAW fd;
-    HANDLE h = FindFirstFileW((from + L"\\*").c_str(), &fd);
-    if (h == INVALID_HANDLE_VALUE) return;
-    do {
-        std::wstring name = fd.cFileName;
-        if (name == L"." || name == L"..") continue;
-        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            CopyTree(from + L"\\" + name, to + L"\\" + name);
-        else
-            CopyFileW((from + L"\\" + name).c_str(), (to + L"\\" + name).c_str(), FALSE);
-    } while (FindNextFileW(h, &fd));
-    FindClose(h);
-}
-
 std::string IdFile(uint32_t count, uint32_t ids) {
     std::string b(reinterpret_cast<const char*>(&count), 4);
     for (uint32_t i = 0; i < ids; ++i) {
@@ -251,7 +235,39 @@ void SaveScreenshot(HWND hwnd, const WCHAR* name) {
 }
 
 ProgramFolder::ProgramFolder() {
-    CopyTree(kStage, dir_.path());
+    qxtest::CopyTree(kStage, dir_.path());
+}
+
+void ProgramFolder::UseFakeDriverBuild() const {
+    CopyFileW(qxtest::BesideProgram(L"QXConfig_fakeport.exe").c_str(), file(L"QXConfig.exe").c_str(), FALSE);
+}
+
+SharedPort::SharedPort(DWORD pid, DWORD ms) {
+    WaitFor(
+        [&] {
+            mapping_ = OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, SharedPortName(pid).c_str());
+            return mapping_ != nullptr;
+        },
+        ms);
+    if (!mapping_) return;
+    block_ = static_cast<SharedPortBlock*>(MapViewOfFile(mapping_, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(SharedPortBlock)));
+    inject_ = OpenEventW(EVENT_MODIFY_STATE, FALSE, SharedPortInjectName(pid).c_str());
+}
+
+SharedPort::~SharedPort() {
+    if (block_) UnmapViewOfFile(block_);
+    if (mapping_) CloseHandle(mapping_);
+    if (inject_) CloseHandle(inject_);
+}
+
+bool SharedPort::Inject(const DWORD* words, LONG count, DWORD ms) {
+    if (!block_ || !inject_ || count <= 0 || count > 16) return false;
+    if (!WaitFor([&] { return block_->injectCount == 0; }, ms)) return false;
+    LONG before = block_->injected;
+    for (LONG i = 0; i < count; ++i) block_->inject[i] = words[i];
+    InterlockedExchange(&block_->injectCount, count);
+    SetEvent(inject_);
+    return WaitFor([&] { return block_->injected >= before + count; }, ms);
 }
 
 void ProgramFolder::Remove(const WCHAR* name) const { DeleteFileW(file(name).c_str()); }

@@ -11,6 +11,8 @@
 
 #include <qxtest/qxtest.h>
 
+#include "shared_port.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -28,7 +30,6 @@ constexpr UINT kTrayExit = 2;        // the tray menu's Exit command
 extern const WCHAR kSettingsKey[];
 extern const WCHAR kMacroKey[];
 
-void CopyTree(const std::wstring& from, const std::wstring& to);
 // An id.dat with that count and that many ids (0x2E8A1000 up).
 std::string IdFile(uint32_t count, uint32_t ids);
 // Whether the notification area holds the owner's icon of that id: the tray
@@ -120,12 +121,36 @@ public:
     std::wstring file(const WCHAR* name) const { return dir_.path() + L"\\" + name; }
     void Remove(const WCHAR* name) const;
     void Write(const WCHAR* name, const std::string& bytes) const;
+    // Puts the test build of the program, whose driver port is the fake
+    // driver of a SharedPort, in the folder in place of the shipped one.
+    void UseFakeDriverBuild() const;
     // [CUR_DEVICE] CurDevice of QXType.ini; nullptr removes the section.
     void SetCurDevice(const WCHAR* text) const;
     std::wstring CurDevice() const;
 
 private:
     qxtest::TempDir dir_;
+};
+
+// The driver side of a running test build (ProgramFolder::UseFakeDriverBuild),
+// as the test process sees it. Kept open, it outlives the program, so what
+// the program did last stays readable after it ended.
+class SharedPort {
+public:
+    // Waits for the program's block to exist.
+    explicit SharedPort(DWORD pid, DWORD ms = 15000);
+    ~SharedPort();
+    SharedPort(const SharedPort&) = delete;
+    SharedPort& operator=(const SharedPort&) = delete;
+    bool ok() const { return block_ != nullptr; }
+    const SharedPortBlock& state() const { return *block_; }
+    // Hands driver words to the program's ring; true once they are queued.
+    bool Inject(const DWORD* words, LONG count, DWORD ms = 5000);
+    bool Inject(DWORD word) { return Inject(&word, 1); }
+
+private:
+    HANDLE mapping_ = nullptr, inject_ = nullptr;
+    SharedPortBlock* block_ = nullptr;
 };
 
 // The program's settings key, removed before and after: each journey starts

@@ -24,6 +24,13 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         for (BYTE vk : {VK_CAPITAL, VK_NUMLOCK, VK_SCROLL}) ASSERT_TRUE(indtest::SetLock(vk, false));
     }
+    // Starts the folder's GlimraApp.exe and waits until its hook is in.
+    HWND StartIndicator(indtest::Process& indicator) {
+        indtest::SectionView section(folder_.file(L"Glimra.dll"));
+        if (!section.ok() || !indicator.started()) return nullptr;
+        HWND glimra = indicator.WaitWindow();
+        return glimra && section.WaitHookFor(glimra) ? glimra : nullptr;
+    }
     static void ExpectIcons(HWND hwnd, bool caps, bool num, bool scroll) {
         EXPECT_EQ(WaitIcon(hwnd, kCapsIcon, caps), caps) << "Caps Lock icon";
         EXPECT_EQ(WaitIcon(hwnd, kNumIcon, num), num) << "Num Lock icon";
@@ -39,12 +46,9 @@ TEST_F(IndicatorBeside, ShowsTheLockStatesWhileTheProgramRuns) {
     ASSERT_NE(main, nullptr);
     ASSERT_TRUE(WaitIcon(main, 0, true));
 
-    indtest::SectionView section(folder_.file(L"Glimra.dll"));
-    ASSERT_TRUE(section.ok());
     indtest::Process indicator(folder_.file(L"GlimraApp.exe"));
-    HWND glimra = indicator.WaitWindow();
+    HWND glimra = StartIndicator(indicator);
     ASSERT_NE(glimra, nullptr);
-    ASSERT_TRUE(section.WaitHookFor(glimra));
     ExpectIcons(glimra, false, false, false);
 
     // The program in the tray: each lock turned on shows its icon.
@@ -78,12 +82,9 @@ TEST_F(IndicatorBeside, ShowsTheLockStatesWhileTheProgramRuns) {
 }
 
 TEST_F(IndicatorBeside, KeepsRunningAfterTheProgramEnds) {
-    indtest::SectionView section(folder_.file(L"Glimra.dll"));
-    ASSERT_TRUE(section.ok());
     indtest::Process indicator(folder_.file(L"GlimraApp.exe"));
-    HWND glimra = indicator.WaitWindow();
+    HWND glimra = StartIndicator(indicator);
     ASSERT_NE(glimra, nullptr);
-    ASSERT_TRUE(section.WaitHookFor(glimra));
     indtest::TapKey(VK_NUMLOCK);
     ExpectIcons(glimra, false, true, false);
     {

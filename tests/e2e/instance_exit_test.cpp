@@ -1,7 +1,8 @@
 // One program at a time and the ways out of it: a second start shows the
 // first one's window and ends; Exit from the tray icon's menu, WM_CLOSE and
 // the outside programs' exit request each end the program with its window
-// and its tray icon gone.
+// and its tray icon gone and, seen from the driver's side (the test build
+// whose driver port is the fake driver), its link to the driver closed.
 #include "e2e_support.h"
 
 #include <string>
@@ -11,6 +12,26 @@ using namespace qxe2e;
 namespace {
 
 class InstanceExit : public Journey {};
+
+// The link to the driver as the program left it: closed, with the masks,
+// the semaphore and the debug mask given back.
+void ExpectPortClosed(const SharedPort& port) {
+    ASSERT_TRUE(port.ok());
+    const SharedPortBlock& s = port.state();
+    EXPECT_GE(s.opens, 1);
+    EXPECT_EQ(s.closes, s.opens);
+    EXPECT_EQ(s.open, 0);
+    EXPECT_EQ(s.holdsSemaphore, 0);
+    EXPECT_EQ(s.msFilter, 0u);
+    EXPECT_EQ(s.kbFilter, 0u);
+    EXPECT_EQ(s.debug, 0u);
+}
+
+// The running program's link to the driver: open, with its semaphore.
+void ExpectPortOpen(const SharedPort& port) {
+    ASSERT_TRUE(port.ok());
+    EXPECT_TRUE(WaitFor([&] { return port.state().open == 1 && port.state().holdsSemaphore == 1; }));
+}
 
 // The tray menu the program opened: a visible menu window of its process.
 HWND WaitMenu(const Program& p) {
@@ -38,12 +59,16 @@ TEST_F(InstanceExit, ASecondStartShowsTheFirstAndEnds) {
 }
 
 TEST_F(InstanceExit, ExitRequestEndsInOrderOnEveryWindowsKind) {
+    folder_.UseFakeDriverBuild();
     for (const WCHAR* version : {L"win8", L"win7", L"winxp"}) {
         SCOPED_TRACE(qxtest::Narrow(version));
         WineVersion v(version);
         Program p(folder_.dir(), L"*");
         HWND main = p.WaitMainWindow();
+        SharedPort port(p.pid());
+        ExpectPortOpen(port);
         ExitAndCheck(p, main);
+        ExpectPortClosed(port);
     }
 }
 
@@ -57,21 +82,28 @@ TEST_F(InstanceExit, TrayExitAndCloseEndTheProgram) {
         EXPECT_FALSE(IconPresent(main));
         EXPECT_FALSE(p.AnyWindowLeft());
     }
+    folder_.UseFakeDriverBuild();
     {
         Program p(folder_.dir(), L"*");
         HWND main = p.WaitMainWindow();
         ASSERT_NE(main, nullptr);
+        SharedPort port(p.pid());
+        ExpectPortOpen(port);
         PostMessageW(main, WM_CLOSE, 0, 0);
         EXPECT_TRUE(p.WaitExit(15000));
         EXPECT_FALSE(IconPresent(main));
+        ExpectPortClosed(port);
     }
 }
 
 TEST_F(InstanceExit, ExitFromTheTrayIconsMenu) {
+    folder_.UseFakeDriverBuild();
     TrayIcons before;
     Program p(folder_.dir(), L"*");
     HWND main = p.WaitMainWindow();
     ASSERT_NE(main, nullptr);
+    SharedPort port(p.pid());
+    ExpectPortOpen(port);
     ASSERT_TRUE(WaitIcon(main, 0, true));
     HWND icon = TrayIcons().AddedSince(before);
     ASSERT_NE(icon, nullptr);
@@ -92,4 +124,5 @@ TEST_F(InstanceExit, ExitFromTheTrayIconsMenu) {
     SendInput(2, in, sizeof(INPUT));
     ExpectGone(p, main);
     EXPECT_EQ(TrayIcons().AddedSince(before), nullptr);
+    ExpectPortClosed(port);
 }
