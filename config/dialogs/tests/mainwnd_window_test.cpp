@@ -10,6 +10,8 @@
 #include <controls/dlgrestore.h>
 #include <devlink/driverport.h>
 #include <devlink/filters.h>
+#include <dialogs/DlgKeyBoard.h>
+#include <dialogs/DlgMouse.h>
 #include <dialogs/mainwnd_paint.h>
 #include <fakedriver.h>
 #include <picture_files.h>
@@ -251,7 +253,19 @@ TEST_F(MainWindowRun, StartsHiddenInTheTrayAndShowsOnDoubleClick) {
             EXPECT_TRUE(fake_.IsOpen());
             EXPECT_TRUE(fake_.HoldsSemaphore());
             EXPECT_NE(fake_.MsFilter(), 0u);
-            EXPECT_EQ(dlg.m_pDlgMouse, nullptr);  // the pages are not part of this build
+            // A mouse-and-keyboard model has both pages in the page area,
+            // the mouse page in front.
+            ASSERT_NE(dlg.m_pDlgMouse, nullptr);
+            ASSERT_NE(dlg.m_pDlgKeyBoard, nullptr);
+            for (CWnd* page : {static_cast<CWnd*>(dlg.m_pDlgMouse), static_cast<CWnd*>(dlg.m_pDlgKeyBoard)}) {
+                EXPECT_EQ(::GetParent(page->m_hWnd), dlg.m_hWnd);
+                CRect pr;
+                page->GetWindowRect(&pr);
+                dlg.ScreenToClient(&pr);
+                EXPECT_EQ(pr, CRect(48, 118, 669, 338));
+            }
+            EXPECT_TRUE(dlg.m_pDlgMouse->GetStyle() & WS_VISIBLE);
+            EXPECT_FALSE(dlg.m_pDlgKeyBoard->GetStyle() & WS_VISIBLE);
             CRect rc;
             dlg.GetWindowRect(&rc);
             EXPECT_EQ(rc.Width(), 721);
@@ -269,6 +283,13 @@ TEST_F(MainWindowRun, StartsHiddenInTheTrayAndShowsOnDoubleClick) {
         ui([&] {
             // The working copy starts afresh from the applied settings.
             EXPECT_EQ(memcmp(&g_EditDeviceData, &g_CurDeviceData, sizeof g_CurDeviceData), 0);
+            // The tabs switch the pages.
+            dlg.SendMessage(WM_COMMAND, 0, reinterpret_cast<LPARAM>(dlg.m_btnKeyboardTab.m_hWnd));
+            EXPECT_FALSE(dlg.m_pDlgMouse->IsWindowVisible());
+            EXPECT_TRUE(dlg.m_pDlgKeyBoard->IsWindowVisible());
+            dlg.SendMessage(WM_COMMAND, 0, reinterpret_cast<LPARAM>(dlg.m_btnMouseTab.m_hWnd));
+            EXPECT_TRUE(dlg.m_pDlgMouse->IsWindowVisible());
+            EXPECT_FALSE(dlg.m_pDlgKeyBoard->IsWindowVisible());
             dlg.SendMessage(WM_COMMAND, 0, reinterpret_cast<LPARAM>(dlg.m_btnMinimize.m_hWnd));
             EXPECT_TRUE(dlg.IsIconic());
         });
@@ -317,6 +338,15 @@ TEST_F(MainWindowRun, TrayMenuChoosesAModelAndExits) {
             EXPECT_TRUE(Shown(dlg.m_btnMouseTab));
             EXPECT_FALSE(Shown(dlg.m_btnKeyboardTab));
             EXPECT_GT(fake_.CountOf(IOCTL_SET_MSFILTER), 0u);  // the new model's filters
+            // The mouse page took the new model's layout; the keyboard page
+            // stays, hidden.
+            ASSERT_NE(dlg.m_pDlgMouse, nullptr);
+            ASSERT_NE(dlg.m_pDlgKeyBoard, nullptr);
+            int buttons = 0, wheels = 0;
+            CountMouseButtons(&buttons, &wheels);
+            EXPECT_EQ(dlg.m_pDlgMouse->m_nButtonCount, buttons + wheels);
+            EXPECT_TRUE(dlg.m_pDlgMouse->GetStyle() & WS_VISIBLE);
+            EXPECT_FALSE(dlg.m_pDlgKeyBoard->GetStyle() & WS_VISIBLE);
         });
         // The old model's applied settings were stored when it was left.
         EXPECT_EQ(RegValue(HKEY_CURRENT_USER, ModelKey(L"Tevra MK12"), L"ButtonSetting").size(),

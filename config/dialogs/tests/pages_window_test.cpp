@@ -994,6 +994,55 @@ TEST_F(PagesWindowTest, KeysThatWouldCloseOrApplyAreSwallowed) {
     }
 }
 
+// The program's host runs the real follow-up dialogs modally over the page:
+// each dialog appears (found by its window text among this process's
+// windows), and closing it gives "cancelled" with the results untouched.
+namespace {
+const wchar_t* g_closeTitle = nullptr;
+bool g_closeFound = false;
+void CALLBACK CloseWhenFound(HWND, UINT, UINT_PTR, DWORD) {
+    if (g_closeFound || g_closeTitle == nullptr) return;
+    HWND h = qxtest::FindOwnWindow(g_closeTitle);
+    if (h == nullptr || !IsWindowVisible(h)) return;
+    g_closeFound = true;
+    PostMessageW(h, WM_CLOSE, 0, 0);
+}
+}  // namespace
+
+TEST_F(PagesWindowTest, TheProgramsHostRunsTheRealChoiceDialogs) {
+    OpenModel(L"Tevra MK12", PageKind::Mouse);
+    CPageHost& host = DefaultPageHost();
+    CWnd* page = &page_->Wnd();
+    struct Case {
+        const wchar_t* title;
+        std::function<bool()> run;
+    };
+    uint8_t mods = 0x55, k1 = 0x66, k2 = 0x77;
+    CString chosenPath = L"unchanged";
+    int chosenMacro = 42;
+    const Case cases[] = {
+        {L"CDlgCombo", [&] { return host.RunKeyCombo(page, mods, k1, k2); }},
+        {L"CDlgAutoStart", [&] { return host.RunProgramChoice(page, CString(L"C:\\a.exe"), chosenPath); }},
+        {L"CDlgMacro", [&] { return host.RunMacroEditor(page, 0, chosenMacro); }},
+    };
+    for (const Case& c : cases) {
+        g_closeTitle = c.title;
+        g_closeFound = false;
+        UINT_PTR timer = SetTimer(nullptr, 0, 25, &CloseWhenFound);
+        const bool ok = c.run();
+        KillTimer(nullptr, timer);
+        EXPECT_TRUE(g_closeFound) << "no window " << qxtest::Narrow(c.title);
+        EXPECT_FALSE(ok) << qxtest::Narrow(c.title);
+        EXPECT_EQ(qxtest::FindOwnWindow(c.title), nullptr) << qxtest::Narrow(c.title) << " left open";
+    }
+    g_closeTitle = nullptr;
+    EXPECT_EQ(mods, 0x55);
+    EXPECT_EQ(k1, 0x66);
+    EXPECT_EQ(k2, 0x77);
+    EXPECT_EQ(chosenPath, CString(L"unchanged"));
+    EXPECT_EQ(chosenMacro, 42);
+}
+
 TEST_F(PagesWindowTest, Screenshots) {
     host_.realMenu = true;
     for (const PageCase& c : SamplePages()) {

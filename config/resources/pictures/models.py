@@ -284,8 +284,8 @@ class KeyboardGeometry:
         self.captions = []
         for i in range(n):
             row, col = divmod(i, cols)
-            x0 = 6 + col * colw + 26
-            self.captions.append((x0, top + row * pitch, 6 + (col + 1) * colw - 6, top + row * pitch + 22))
+            x0 = 6 + col * colw + 24
+            self.captions.append((x0, top + row * pitch, 6 + (col + 1) * colw - 3, top + row * pitch + 22))
 
 
 def draw_keyboard(c, g, lit):
