@@ -238,6 +238,156 @@ ProgramFolder::ProgramFolder() {
     qxtest::CopyTree(kStage, dir_.path());
 }
 
+namespace {
+
+struct ChildSearch {
+    std::function<bool(HWND)> match;
+    HWND found = nullptr;
+};
+BOOL CALLBACK ChildProc(HWND h, LPARAM p) {
+    auto* s = reinterpret_cast<ChildSearch*>(p);
+    if (s->match(h)) {
+        s->found = h;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The rectangle of a child window in its parent's client coordinates.
+RECT InParent(HWND h) {
+    RECT r = {};
+    GetWindowRect(h, &r);
+    MapWindowPoints(nullptr, GetParent(h), reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+}  // namespace
+
+const WCHAR kMouseModelId[] = L"0x1001";
+const WCHAR kMouseModel[] = L"Tevra M3";
+const RECT kApplyButton = {581, 346, 639, 369};
+const RECT kRightCaption = {304, 43, 560, 65};
+
+HWND FindChild(HWND parent, const std::function<bool(HWND)>& match) {
+    ChildSearch s{match, nullptr};
+    EnumChildWindows(parent, ChildProc, reinterpret_cast<LPARAM>(&s));
+    return s.found;
+}
+
+HWND ChildAt(HWND window, const RECT& want) {
+    return FindChild(window, [&](HWND h) {
+        RECT r = InParent(h);
+        return IsWindowVisible(h) && EqualRect(&r, &want);
+    });
+}
+
+void MoveTo(int x, int y) {
+    INPUT in = {};
+    in.type = INPUT_MOUSE;
+    int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+    in.mi.dx = (x * 65536 + w - 1) / w;
+    in.mi.dy = (y * 65536 + h - 1) / h;
+    in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    SendInput(1, &in, sizeof in);
+    WaitFor(
+        [&] {
+            POINT p;
+            return GetCursorPos(&p) && p.x == x && p.y == y;
+        },
+        2000);
+}
+
+void ClickHere() {
+    const DWORD f[] = {MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP};
+    Buttons(f, 2);
+}
+
+void ClickAt(HWND window, int x, int y) {
+    POINT p = {x, y};
+    ClientToScreen(window, &p);
+    MoveTo(p.x, p.y);
+    Sleep(50);
+    ClickHere();
+}
+
+HWND WaitFunctionMenu(const Program& p, HWND other, DWORD ms) {
+    return p.WaitWindow([&](HWND h) { return h != other && ClassOf(h) == L"PopfoldMenu" && IsWindowVisible(h); }, ms);
+}
+
+POINT RowCentre(HWND menu, int row) {
+    RECT r = {};
+    GetWindowRect(menu, &r);
+    return {(r.left + r.right) / 2, r.top + kMenuBorder + row * kMenuRow + kMenuRow / 2};
+}
+
+std::vector<BYTE> StoredValue(const std::wstring& key, const WCHAR* value) {
+    HKEY k = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_QUERY_VALUE, &k) != ERROR_SUCCESS) return {};
+    DWORD size = 0;
+    std::vector<BYTE> bytes;
+    if (RegQueryValueExW(k, value, nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS) {
+        bytes.resize(size);
+        if (RegQueryValueExW(k, value, nullptr, nullptr, bytes.data(), &size) != ERROR_SUCCESS) bytes.clear();
+    }
+    RegCloseKey(k);
+    return bytes;
+}
+
+BYTE StoredMouseFunction(const WCHAR* model, int item) {
+    std::vector<BYTE> r = StoredValue(std::wstring(kSettingsKey) + L"\\" + model, L"ButtonSetting");
+    // tagTEVRA24G_DATA_: 16 bytes of header, then 526-byte button records
+    // whose second byte is the function.
+    const size_t at = 16 + static_cast<size_t>(item) * 526 + 1;
+    return r.size() == 18436 ? r[at] : 0;
+}
+
+TargetEdit::TargetEdit(const WCHAR* text) {
+    wnd_ = CreateWindowExW(WS_EX_TOPMOST, L"EDIT", text, WS_POPUP | WS_VISIBLE | WS_BORDER, 40, 600, 300, 40,
+                           nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+}
+
+TargetEdit::~TargetEdit() {
+    if (wnd_) DestroyWindow(wnd_);
+}
+
+bool TargetEdit::TakeFocus() {
+    auto inFront = [&] { return GetForegroundWindow() == wnd_ && GetFocus() == wnd_; };
+    ClickCentre(wnd_);
+    if (!qxtest::PumpUntil(inFront, 2000)) {
+        // A click does not always take the activation from the tray window
+        // that had the last click.
+        SetForegroundWindow(wnd_);
+        SetFocus(wnd_);
+    }
+    return qxtest::PumpUntil(inFront, 3000);
+}
+
+std::wstring TargetEdit::Text() const { return TitleOf(wnd_); }
+
+namespace {
+// The folder made ready for ShownProgram: the fake-driver build, the mouse model.
+const std::wstring& ForTheMouseModel(const ProgramFolder& folder) {
+    folder.UseFakeDriverBuild();
+    folder.SetCurDevice(kMouseModelId);
+    return folder.dir();
+}
+}  // namespace
+
+ShownProgram::ShownProgram(const ProgramFolder& folder) : program_(ForTheMouseModel(folder), L"*") {
+    main_ = program_.WaitMainWindow();
+    if (!main_) return;
+    port_.reset(new SharedPort(program_.pid()));
+    if (!port_->ok() ||
+        !WaitFor([&] { return port_->state().open == 1 && port_->state().holdsSemaphore == 1; }))
+        return;
+    if (!WaitIcon(main_, 0, true)) return;
+    HWND icon = TrayIcons().AddedSince(before_);
+    if (!icon) return;
+    DoubleClickCentre(icon);
+    ok_ = WaitFor([&] { return IsWindowVisible(main_) != FALSE; });
+    Sleep(300);
+}
+
 void ProgramFolder::UseFakeDriverBuild() const {
     CopyFileW(qxtest::BesideProgram(L"QXConfig_fakeport.exe").c_str(), file(L"QXConfig.exe").c_str(), FALSE);
 }

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,72 @@ public:
 private:
     HANDLE mapping_ = nullptr, inject_ = nullptr;
     SharedPortBlock* block_ = nullptr;
+};
+
+// --- The main window and its menus, worked from outside as a user does.
+
+// The first child (at any depth) for which match holds.
+HWND FindChild(HWND parent, const std::function<bool(HWND)>& match);
+// A visible child of the window whose rectangle in its parent's client
+// coordinates is r (the layouts' and templates' rectangles).
+HWND ChildAt(HWND window, const RECT& r);
+// The pointer to a screen point, as a move of the mouse; then a left click
+// where it is.
+void MoveTo(int x, int y);
+void ClickHere();
+void ClickAt(HWND window, int x, int y);  // a point in the window's client area
+// The function menu's windows of the program (class PopfoldMenu), and the
+// centre of a row of one of them.
+constexpr int kMenuRow = 23, kMenuBorder = 1;
+HWND WaitFunctionMenu(const Program& p, HWND other = nullptr, DWORD ms = 5000);
+POINT RowCentre(HWND menu, int row);
+
+// Rectangles of the main window (client coordinates) and of the mouse page
+// of the mouse model "Tevra M3" (0x1001), whose item 1 is the right button.
+extern const WCHAR kMouseModelId[];
+extern const WCHAR kMouseModel[];
+extern const RECT kApplyButton;
+extern const RECT kRightCaption;
+
+// The settings record of a model as stored, empty when there is none.
+std::vector<BYTE> StoredValue(const std::wstring& key, const WCHAR* value);
+BYTE StoredMouseFunction(const WCHAR* model, int item);
+
+// A window of another program as the target of what the program carries
+// out: a top-level edit control of this process holding a text.
+class TargetEdit {
+public:
+    explicit TargetEdit(const WCHAR* text);
+    ~TargetEdit();
+    TargetEdit(const TargetEdit&) = delete;
+    TargetEdit& operator=(const TargetEdit&) = delete;
+    HWND hwnd() const { return wnd_; }
+    // Brings it to the front with the keyboard focus; true once it has them.
+    bool TakeFocus();
+    std::wstring Text() const;
+
+private:
+    HWND wnd_ = nullptr;
+};
+
+// The fake-driver build started from the folder for the mouse model, its
+// link to the driver open, and its main window shown by a double click on
+// its tray icon.
+class ShownProgram {
+public:
+    explicit ShownProgram(const ProgramFolder& folder);
+    Program& program() { return program_; }
+    SharedPort& port() { return *port_; }
+    HWND main() const { return main_; }
+    // Everything above went through.
+    bool ok() const { return ok_; }
+
+private:
+    TrayIcons before_;
+    Program program_;
+    HWND main_ = nullptr;
+    std::unique_ptr<SharedPort> port_;
+    bool ok_ = false;
 };
 
 // The program's settings key, removed before and after: each journey starts
