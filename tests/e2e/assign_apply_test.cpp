@@ -45,17 +45,14 @@ TEST_F(AssignApply, ABasicFunctionFromTheMenuAppliedAndCarriedOut) {
     ShownProgram shown(folder_);
     ASSERT_TRUE(shown.ok());
     Program& p = shown.program();
-    SharedPort& port = shown.port();
+    const SharedPort& port = shown.port();
     HWND main = shown.main();
     // The default right button is the right click: the driver lets it through.
     EXPECT_EQ(port.state().msFilter & MSFILTER_RIGHT, 0u);
     EXPECT_EQ(StoredMouseFunction(kMouseModel, 1), 2);
 
     // A click on the right button's caption box opens the function menu.
-    HWND caption = ChildAt(main, kRightCaption);
-    ASSERT_NE(caption, nullptr);
-    ClickCentre(caption);
-    HWND top = WaitFunctionMenu(p);
+    HWND top = shown.OpenMenuOnRightButton();
     ASSERT_NE(top, nullptr) << "the function menu did not open";
     SaveScreenshot(main, L"journey_function_menu_main.png");
     // Onto the basic group: its submenu opens beside it; then its Copy.
@@ -73,9 +70,7 @@ TEST_F(AssignApply, ABasicFunctionFromTheMenuAppliedAndCarriedOut) {
     Sleep(200);
     EXPECT_EQ(StoredMouseFunction(kMouseModel, 1), 2);
     EXPECT_EQ(port.state().msFilter & MSFILTER_RIGHT, 0u);
-    HWND apply = ChildAt(main, kApplyButton);
-    ASSERT_NE(apply, nullptr);
-    ClickCentre(apply);
+    ASSERT_TRUE(shown.ClickApply());
     EXPECT_TRUE(WaitFor([&] { return StoredMouseFunction(kMouseModel, 1) == kCopy; }));
     EXPECT_TRUE(WaitFor([&] { return (port.state().msFilter & MSFILTER_RIGHT) != 0; }))
         << "the driver is not told to keep the right button";
@@ -89,8 +84,7 @@ TEST_F(AssignApply, ABasicFunctionFromTheMenuAppliedAndCarriedOut) {
     SendMessageW(target.hwnd(), EM_SETSEL, 0, -1);
     EmptyTheClipboard();
     ASSERT_EQ(ClipboardText(), L"");
-    const DWORD press[] = {MSFILTER_RIGHT, 0};
-    ASSERT_TRUE(port.Inject(press, 2));
+    ASSERT_TRUE(shown.PressRightButton());
     EXPECT_TRUE(qxtest::PumpUntil([&] { return ClipboardText() == L"hello world"; }, 5000))
         << "the text was not copied: " << qxtest::Narrow(ClipboardText());
 

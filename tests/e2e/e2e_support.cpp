@@ -388,6 +388,25 @@ ShownProgram::ShownProgram(const ProgramFolder& folder) : program_(ForTheMouseMo
     Sleep(300);
 }
 
+HWND ShownProgram::OpenMenuOnRightButton() {
+    HWND caption = ChildAt(main_, kRightCaption);
+    if (!caption) return nullptr;
+    ClickCentre(caption);
+    return WaitFunctionMenu(program_);
+}
+
+bool ShownProgram::ClickApply() {
+    HWND apply = ChildAt(main_, kApplyButton);
+    if (!apply) return false;
+    ClickCentre(apply);
+    return true;
+}
+
+bool ShownProgram::PressRightButton() {
+    const DWORD press[] = {0x002u /* the right button's bit */, 0};
+    return port_ && port_->Inject(press, 2);
+}
+
 void ProgramFolder::UseFakeDriverBuild() const {
     CopyFileW(qxtest::BesideProgram(L"QXConfig_fakeport.exe").c_str(), file(L"QXConfig.exe").c_str(), FALSE);
 }

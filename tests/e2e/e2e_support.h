@@ -211,6 +211,13 @@ public:
     HWND main() const { return main_; }
     // Everything above went through.
     bool ok() const { return ok_; }
+    // A click on the right button's caption box; the function menu it opens.
+    HWND OpenMenuOnRightButton();
+    // A click on the main window's Apply.
+    bool ClickApply();
+    // The right button pressed and released on the device, as the driver
+    // reports it; true once the program has the words in its ring.
+    bool PressRightButton();
 
 private:
     TrayIcons before_;

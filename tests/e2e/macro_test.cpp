@@ -83,15 +83,12 @@ TEST_F(Macro, RecordedAssignedAppliedAndPlayedWithItsPauses) {
     ShownProgram shown(folder_);
     ASSERT_TRUE(shown.ok());
     Program& p = shown.program();
-    SharedPort& port = shown.port();
+    const SharedPort& port = shown.port();
     HWND main = shown.main();
     EXPECT_EQ(MacroCount(StoredValue(kMacroKey, L"MacroSetting")), 0u);
 
     // The function menu's Macro opens the editor.
-    HWND caption = ChildAt(main, kRightCaption);
-    ASSERT_NE(caption, nullptr);
-    ClickCentre(caption);
-    HWND menu = WaitFunctionMenu(p);
+    HWND menu = shown.OpenMenuOnRightButton();
     ASSERT_NE(menu, nullptr);
     POINT macro = RowCentre(menu, kMacroRow);
     MoveTo(macro.x, macro.y);
@@ -145,9 +142,7 @@ TEST_F(Macro, RecordedAssignedAppliedAndPlayedWithItsPauses) {
     EXPECT_LT(steps[1].delay, kPause + 2000);
     EXPECT_EQ(StoredMouseFunction(kMouseModel, 1), 2);
 
-    HWND apply = ChildAt(main, kApplyButton);
-    ASSERT_NE(apply, nullptr);
-    ClickCentre(apply);
+    ASSERT_TRUE(shown.ClickApply());
     EXPECT_TRUE(WaitFor([&] { return StoredMouseFunction(kMouseModel, 1) == kMacroFunction; }));
     EXPECT_TRUE(WaitFor([&] { return (port.state().msFilter & MSFILTER_RIGHT) != 0; }));
 
@@ -157,8 +152,7 @@ TEST_F(Macro, RecordedAssignedAppliedAndPlayedWithItsPauses) {
     ASSERT_NE(target.hwnd(), nullptr);
     ASSERT_TRUE(target.TakeFocus());
     CharTimes::Watch(target.hwnd());
-    const DWORD press[] = {MSFILTER_RIGHT, 0};
-    ASSERT_TRUE(port.Inject(press, 2));
+    ASSERT_TRUE(shown.PressRightButton());
     EXPECT_TRUE(qxtest::PumpUntil([&] { return target.Text() == L"hi"; }, 10000))
         << "typed: " << qxtest::Narrow(target.Text());
     ASSERT_EQ(CharTimes::seen().size(), 2u);
