@@ -175,10 +175,13 @@ void CTevra24G_ConfigDlg::SwitchDevice(UINT, UINT nDeviceId) {
     UpdateDriverFilters(this);
 }
 
-void CTevra24G_ConfigDlg::LoadMouseSkinBitmaps(CRect& rc, CBitmap& normal, CBitmap& over, CBitmap& down) {
+namespace {
+
+// Loads a page's three pictures of the current model ("<page>_Normal.bmp",
+// "_Over", "_Down") in the order given; rc becomes the first picture's
+// size (empty when it is missing).
+void LoadPagePictures(const WCHAR* const files[3], CBitmap* const targets[3], CRect& rc) {
     CString name = CurrentModelName();
-    const WCHAR* files[3] = {L"Mouse_Normal.bmp", L"Mouse_Over.bmp", L"Mouse_Down.bmp"};
-    CBitmap* targets[3] = {&normal, &over, &down};
     SIZE size = {0, 0};
     for (int i = 0; i < 3; ++i) {
         WCHAR path[MAX_PATH];
@@ -191,20 +194,18 @@ void CTevra24G_ConfigDlg::LoadMouseSkinBitmaps(CRect& rc, CBitmap& normal, CBitm
     rc.SetRect(0, 0, size.cx, size.cy);
 }
 
+}  // namespace
+
+void CTevra24G_ConfigDlg::LoadMouseSkinBitmaps(CRect& rc, CBitmap& normal, CBitmap& over, CBitmap& down) {
+    const WCHAR* const files[3] = {L"Mouse_Normal.bmp", L"Mouse_Over.bmp", L"Mouse_Down.bmp"};
+    CBitmap* const targets[3] = {&normal, &over, &down};
+    LoadPagePictures(files, targets, rc);
+}
+
 void CTevra24G_ConfigDlg::LoadKeyboardSkinBitmaps(CRect& rc, CBitmap& normal, CBitmap& over, CBitmap& down) {
-    CString name = CurrentModelName();
-    const WCHAR* files[3] = {L"Keyboard_Normal.bmp", L"Keyboard_Down.bmp", L"Keyboard_Over.bmp"};
-    CBitmap* targets[3] = {&normal, &down, &over};
-    SIZE size = {0, 0};
-    for (int i = 0; i < 3; ++i) {
-        WCHAR path[MAX_PATH];
-        int n = _snwprintf(path, MAX_PATH, L"%sskins\\%s\\%s", theApp.m_szModuleDir, static_cast<LPCWSTR>(name),
-                           files[i]);
-        SIZE s = {0, 0};
-        if (n >= 0 && n < MAX_PATH) LoadPictureFile(path, *targets[i], s);
-        if (i == 0) size = s;
-    }
-    rc.SetRect(0, 0, size.cx, size.cy);
+    const WCHAR* const files[3] = {L"Keyboard_Normal.bmp", L"Keyboard_Down.bmp", L"Keyboard_Over.bmp"};
+    CBitmap* const targets[3] = {&normal, &down, &over};
+    LoadPagePictures(files, targets, rc);
 }
 
 void SaveCurrentDeviceId() {

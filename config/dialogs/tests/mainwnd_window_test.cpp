@@ -15,6 +15,7 @@
 #include <dialogs/mainwnd_paint.h>
 #include <fakedriver.h>
 #include <picture_files.h>
+#include <popfold/popfold.h>
 #include <qxtest/qxtest.h>
 #include <resource.h>
 #include <settings/devicelist.h>
@@ -751,6 +752,16 @@ void Shot(HWND hwnd, const std::wstring& name) {
     DeleteObject(b);
 }
 
+// Adds a shown Popfold window's rectangle to the RECT at p.
+BOOL CALLBACK AddShownMenu(HWND h, LPARAM p) {
+    WCHAR cls[64] = {};
+    GetClassNameW(h, cls, 64);
+    RECT r;
+    if (wcscmp(cls, POPFOLD_WINDOW_CLASS) == 0 && IsWindowVisible(h) && ::GetWindowRect(h, &r))
+        UnionRect(reinterpret_cast<RECT*>(p), reinterpret_cast<RECT*>(p), &r);
+    return TRUE;
+}
+
 }  // namespace
 
 // Main window of each sample model in its three looks (nothing lit, a
@@ -783,6 +794,36 @@ TEST_F(MainWindowRun, Screenshots) {
             Sleep(100);
             PointerTo({5, 5});
             if (m.id != kMK12) return;
+            // The mouse page's function menu, opened by a real click on a
+            // caption box, over the main window.
+            HMODULE popfold = LoadLibraryW((std::wstring(QX_STAGE_DIR_WLIT) + L"\\Popfold.dll").c_str());
+            ASSERT_NE(popfold, nullptr) << "Popfold.dll in the stage folder";
+            g_pfnCreatePopfold =
+                reinterpret_cast<PFN_CreatePopfold>(reinterpret_cast<void*>(GetProcAddress(popfold, "CreatePopfold")));
+            g_pfnDestroyPopfold = reinterpret_cast<PFN_DestroyPopfold>(
+                reinterpret_cast<void*>(GetProcAddress(popfold, "DestroyPopfold")));
+            ASSERT_NE(dlg.m_pDlgMouse, nullptr);
+            PointerTo(CentreOf(dlg.m_pDlgMouse->m_Buttons[1]));
+            MouseInput(MOUSEEVENTF_LEFTDOWN);
+            MouseInput(MOUSEEVENTF_LEFTUP);
+            HWND fmenu = WaitThreadWindow(thread, POPFOLD_WINDOW_CLASS, nullptr);
+            EXPECT_NE(fmenu, nullptr) << "the function menu opens";
+            if (fmenu != nullptr) {
+                Sleep(300);
+                // The window and every menu window shown (the menu and an
+                // open submenu).
+                RECT u;
+                ::GetWindowRect(dlg.m_hWnd, &u);
+                EnumThreadWindows(thread, &AddShownMenu, reinterpret_cast<LPARAM>(&u));
+                HBITMAP shot = popfold_test::CaptureScreen(u);
+                EXPECT_TRUE(popfold_test::SavePng(shot, std::wstring(QX_SCREENSHOT_DIR_WLIT) + L"\\main_mk12_menu.png"));
+                DeleteObject(shot);
+            }
+            ui([&] { g_pfnDestroyPopfold(); });
+            g_pfnCreatePopfold = nullptr;
+            g_pfnDestroyPopfold = nullptr;
+            FreeLibrary(popfold);
+            PointerTo({5, 5});
             // The tray menu with its model submenu open, at a free place.
             ui([&] { SetCursorPos(900, 300); });
             PostMessageW(dlg.m_hWnd, WM_TRAY_NOTIFY, 0, WM_RBUTTONDOWN);
