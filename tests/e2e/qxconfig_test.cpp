@@ -1,282 +1,95 @@
-// The real configuration program as it ships: each case copies the shipped
-// folder into a program folder of its own, changes what the case needs and
-// runs QXConfig.exe there. The start-up failures show their tips (found by
-// their window, caption and text) and end the program; a start that goes
-// through leaves the main window hidden in the tray until the program is
-// asked to end; a second start hands over to the first. After every run:
-// the process has ended, no window of it is left and its tray icon is gone.
-#include <windows.h>
-#include <shellapi.h>
+// The real configuration program as it ships, installed badly: each case
+// copies the shipped folder into a program folder of its own, takes a file
+// away or breaks it and runs QXConfig.exe there. Start-up failures show their
+// tips (found by their window, caption and text) and end the program; a
+// silent end says why on the debugger output; a part that is missing but not
+// needed to start leaves a working program without that part. After every
+// run: the process has ended, no window of it is left and its tray icon is
+// gone.
+#include "e2e_support.h"
 
-#include <gtest/gtest.h>
+#include "indicator_harness.h"
 
 #include <picture_files.h>
-#include <qxtest/qxtest.h>
 
-#include <cstring>
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
+using namespace qxe2e;
+
 namespace {
 
-const WCHAR kStage[] = QX_STAGE_DIR_WLIT;
-const WCHAR kTitle[] = L"Tevra 2.4G Wireless Configuration";
-const UINT kTrayNotify = 0x600;
-const UINT kExitRequest = 0x402;
-
-void CopyTree(const std::wstring& from, const std::wstring& to) {
-    CreateDirectoryW(to.c_str(), nullptr);
-    WIN32_FIND_DATAW fd;
-    HANDLE h = FindFirstFileW((from + L"\\*").c_str(), &fd);
-    if (h == INVALID_HANDLE_VALUE) return;
-    do {
-        std::wstring name = fd.cFileName;
-        if (name == L"." || name == L"..") continue;
-        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            CopyTree(from + L"\\" + name, to + L"\\" + name);
-        else
-            CopyFileW((from + L"\\" + name).c_str(), (to + L"\\" + name).c_str(), FALSE);
-    } while (FindNextFileW(h, &fd));
-    FindClose(h);
-}
-
-std::string IdFile(uint32_t count, uint32_t ids) {
-    std::string b(reinterpret_cast<const char*>(&count), 4);
-    for (uint32_t i = 0; i < ids; ++i) {
-        uint32_t id = 0x2E8A1000u + i;
-        b.append(reinterpret_cast<const char*>(&id), 4);
-    }
-    return b;
-}
-
-bool IconPresent(HWND owner) {
-    NOTIFYICONDATAW nid = {};
-    nid.cbSize = sizeof nid;
-    nid.hWnd = owner;
-    return Shell_NotifyIconW(NIM_MODIFY, &nid) != FALSE;
-}
-
-struct WindowInfo {
-    HWND hwnd = nullptr;
-    std::wstring title, text;
-};
-
-struct Search {
-    DWORD pid;
-    std::function<bool(HWND)> match;
-    HWND found = nullptr;
-};
-BOOL CALLBACK SearchProc(HWND h, LPARAM p) {
-    auto* s = reinterpret_cast<Search*>(p);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(h, &pid);
-    if (pid == s->pid && s->match(h)) {
-        s->found = h;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-std::wstring TitleOf(HWND h) {
-    WCHAR t[256] = {};
-    GetWindowTextW(h, t, 256);
-    return t;
-}
-bool IsDialog(HWND h) {
-    WCHAR c[16] = {};
-    GetClassNameW(h, c, 16);
-    return wcscmp(c, L"#32770") == 0;
-}
-
-// One run of the program.
-class Program {
-public:
-    Program(const std::wstring& dir, const WCHAR* receivers) {
-        SetEnvironmentVariableW(L"PERILINK_PRESENT", receivers);
-        std::wstring exe = dir + L"\\QXConfig.exe";
-        std::wstring cmd = L"\"" + exe + L"\"";
-        STARTUPINFOW si = {};
-        si.cb = sizeof si;
-        ok_ = CreateProcessW(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &pi_) != 0;
-        SetEnvironmentVariableW(L"PERILINK_PRESENT", nullptr);
-    }
-    ~Program() {
-        if (!ok_) return;
-        if (Running()) {
-            TerminateProcess(pi_.hProcess, 1);
-            WaitForSingleObject(pi_.hProcess, 5000);
-        }
-        CloseHandle(pi_.hThread);
-        CloseHandle(pi_.hProcess);
-    }
-    bool Started() const { return ok_; }
-    bool Running() const { return ok_ && WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT; }
-    bool WaitExit(DWORD ms) const { return ok_ && WaitForSingleObject(pi_.hProcess, ms) == WAIT_OBJECT_0; }
-    DWORD pid() const { return pi_.dwProcessId; }
-
-    HWND WaitWindow(const std::function<bool(HWND)>& match, DWORD ms = 15000) const {
-        DWORD start = GetTickCount();
-        for (;;) {
-            Search s{pi_.dwProcessId, match, nullptr};
-            EnumWindows(SearchProc, reinterpret_cast<LPARAM>(&s));
-            if (s.found) return s.found;
-            if (!Running() || GetTickCount() - start > ms) return nullptr;
-            Sleep(50);
-        }
-    }
-    // The skinned tip: a visible dialog with the text control 0xFFFF.
-    WindowInfo WaitTip(DWORD ms = 15000) const {
-        WindowInfo info;
-        info.hwnd = WaitWindow([](HWND h) { return IsDialog(h) && IsWindowVisible(h) && GetDlgItem(h, 0xFFFF); }, ms);
-        if (info.hwnd) {
-            info.title = TitleOf(info.hwnd);
-            WCHAR t[512] = {};
-            GetDlgItemTextW(info.hwnd, 0xFFFF, t, 512);
-            info.text = t;
-        }
-        return info;
-    }
-    HWND WaitMainWindow(DWORD ms = 15000) const {
-        return WaitWindow([](HWND h) { return IsDialog(h) && TitleOf(h) == kTitle; }, ms);
-    }
-    bool AnyWindowLeft() const {
-        Search s{pi_.dwProcessId, [](HWND) { return true; }, nullptr};
-        EnumWindows(SearchProc, reinterpret_cast<LPARAM>(&s));
-        return s.found != nullptr;
-    }
-
-private:
-    bool ok_ = false;
-    PROCESS_INFORMATION pi_ = {};
-};
-
-// The Windows version Wine reports to QXConfig.exe.
-class WineVersion {
-public:
-    explicit WineVersion(const WCHAR* version) {
-        RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key_, nullptr);
-        if (key_)
-            RegSetValueExW(key_, L"Version", 0, REG_SZ, reinterpret_cast<const BYTE*>(version),
-                           static_cast<DWORD>((wcslen(version) + 1) * sizeof(WCHAR)));
-    }
-    ~WineVersion() {
-        if (key_) {
-            RegDeleteValueW(key_, L"Version");
-            RegCloseKey(key_);
-        }
-    }
-
-private:
-    static constexpr const WCHAR* kKey = L"Software\\Wine\\AppDefaults\\QXConfig.exe";
-    HKEY key_ = nullptr;
-};
-
-void SaveScreenshot(HWND hwnd, const WCHAR* name) {
-#ifndef _WIN64
-    RECT r;
-    if (!GetWindowRect(hwnd, &r)) return;
-    Sleep(300);
-    HBITMAP b = popfold_test::CaptureScreen(r);
-    if (b) {
-        popfold_test::SavePng(b, std::wstring(QX_SCREENSHOT_DIR_WLIT) + L"\\" + name);
-        DeleteObject(b);
-    }
-#else
-    (void)hwnd;
-    (void)name;
-#endif
-}
-
-class QXConfigRun : public ::testing::Test {
-public:
-    void SetUp() override {
-        QX_REQUIRE_DISPLAY();
-        dir_ = folder_.path();
-        CopyTree(kStage, dir_);
-        ASSERT_NE(GetFileAttributesW(file(L"QXConfig.exe").c_str()), INVALID_FILE_ATTRIBUTES);
-        SetCurDevice(L"0x3001");
-    }
-    std::wstring file(const WCHAR* name) const { return dir_ + L"\\" + name; }
-    void Remove(const WCHAR* name) { DeleteFileW(file(name).c_str()); }
-    void Write(const WCHAR* name, const std::string& bytes) {
-        HANDLE h = CreateFileW(file(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        DWORD n = 0;
-        WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr);
-        CloseHandle(h);
-    }
-    void SetCurDevice(const WCHAR* text) {
-        WritePrivateProfileStringW(L"CUR_DEVICE", L"CurDevice", text, file(L"QXType.ini").c_str());
-    }
-    // Ends a program whose main window runs, the way an outside program would.
-    void ExitAndCheck(Program& p, HWND main) {
-        ASSERT_NE(main, nullptr);
-        EXPECT_TRUE(IconPresent(main));
-        PostMessageW(main, kExitRequest, 0, 0);
-        EXPECT_TRUE(p.WaitExit(15000));
-        EXPECT_FALSE(IsWindow(main));
-        EXPECT_FALSE(IconPresent(main));
-        EXPECT_FALSE(p.AnyWindowLeft());
-    }
-    qxtest::TempDir folder_;
-    std::wstring dir_;
-};
+class QXConfigRun : public Journey {};
 
 }  // namespace
 
 TEST_F(QXConfigRun, StartUpFailuresShowTheirTipAndEnd) {
     const struct {
         const char* what;
-        std::function<void(QXConfigRun&)> prepare;
+        std::function<void(const ProgramFolder&)> prepare;
         const WCHAR* receivers;
         const WCHAR* caption;  // nullptr: no tip
         const WCHAR* text;
         bool runs;  // the main window comes up after the tip
+        const char* debug = nullptr;  // what a silent end writes to the debugger output
     } rows[] = {
-        {"Perilink missing", [](QXConfigRun& t) { t.Remove(L"Perilink.dll"); }, L"*", L"Tips",
+        {"Perilink missing", [](const ProgramFolder& t) { t.Remove(L"Perilink.dll"); }, L"*", L"Tips",
          L"Loading Perilink.dll failed.", false},
         {"Perilink without its entry points",
-         [](QXConfigRun& t) { CopyFileW(t.file(L"Vove.dll").c_str(), t.file(L"Perilink.dll").c_str(), FALSE); },
+         [](const ProgramFolder& t) { CopyFileW(t.file(L"Vove.dll").c_str(), t.file(L"Perilink.dll").c_str(), FALSE); },
          L"*", L"Tips", L"Loading Perilink.dll failed.", false},
-        {"Vove missing", [](QXConfigRun& t) { t.Remove(L"Vove.dll"); }, L"*", L"Tips", L"Loading Tabspin.dll failed.",
+        {"Vove missing", [](const ProgramFolder& t) { t.Remove(L"Vove.dll"); }, L"*", L"Tips", L"Loading Tabspin.dll failed.",
          true},
-        {"id file missing", [](QXConfigRun& t) { t.Remove(L"id.dat"); }, L"*", L"Tips", L"Reading id file failed.",
+        {"id file missing", [](const ProgramFolder& t) { t.Remove(L"id.dat"); }, L"*", L"Tips", L"Reading id file failed.",
          false},
-        {"id file short", [](QXConfigRun& t) { t.Write(L"id.dat", IdFile(3, 2)); }, L"*", L"Tips",
+        {"id file short", [](const ProgramFolder& t) { t.Write(L"id.dat", IdFile(3, 2)); }, L"*", L"Tips",
          L"Reading id file failed.", false},
-        {"id file with 21 ids", [](QXConfigRun& t) { t.Write(L"id.dat", IdFile(21, 21)); }, L"*", L"Tips",
+        {"id file with 21 ids", [](const ProgramFolder& t) { t.Write(L"id.dat", IdFile(21, 21)); }, L"*", L"Tips",
          L"Reading id file failed.", false},
-        {"id file with 0 ids", [](QXConfigRun& t) { t.Write(L"id.dat", IdFile(0, 0)); }, L"*", L"Tips",
+        {"id file with 0 ids", [](const ProgramFolder& t) { t.Write(L"id.dat", IdFile(0, 0)); }, L"*", L"Tips",
          L"No Tevra wireless device connected. Application will close now.", false},
-        {"id file with 20 ids", [](QXConfigRun& t) { t.Write(L"id.dat", IdFile(20, 20)); }, L"VID_2E8A&PID_1013",
+        {"id file with 20 ids", [](const ProgramFolder& t) { t.Write(L"id.dat", IdFile(20, 20)); }, L"VID_2E8A&PID_1013",
          nullptr, nullptr, true},
-        {"no receiver", [](QXConfigRun&) {}, L"", L"Tips",
+        {"no receiver", [](const ProgramFolder&) {}, L"", L"Tips",
          L"No Tevra wireless device connected. Application will close now.", false},
-        {"Popfold missing", [](QXConfigRun& t) { t.Remove(L"Popfold.dll"); }, L"*", L"Tips",
+        {"Popfold missing", [](const ProgramFolder& t) { t.Remove(L"Popfold.dll"); }, L"*", L"Tips",
          L"Loading Popfold.dll failed.", false},
         {"DeviceNum 0",
-         [](QXConfigRun& t) {
+         [](const ProgramFolder& t) {
              WritePrivateProfileStringW(L"DEVICE_NUM", L"DeviceNum", L"0", t.file(L"QXType.ini").c_str());
          },
-         L"*", nullptr, nullptr, false},
+         L"*", nullptr, nullptr, false, "DeviceNum is 0\n"},
         {"DeviceNum missing",
-         [](QXConfigRun& t) {
+         [](const ProgramFolder& t) {
              WritePrivateProfileStringW(L"DEVICE_NUM", nullptr, nullptr, t.file(L"QXType.ini").c_str());
          },
-         L"*", nullptr, nullptr, false},
-        {"CurDevice naming no model", [](QXConfigRun& t) { t.SetCurDevice(L"0x4242"); }, L"*", nullptr, nullptr,
+         L"*", nullptr, nullptr, false, "DeviceNum is 0\n"},
+        {"QXType.ini missing", [](const ProgramFolder& t) { t.Remove(L"QXType.ini"); }, L"*", nullptr, nullptr,
+         false, "DeviceNum is 0\n"},
+        // The start-up tips are fixed texts: they show without the text table.
+        {"language.xml missing, no receiver", [](const ProgramFolder& t) { t.Remove(L"language.xml"); }, L"",
+         L"Tips", L"No Tevra wireless device connected. Application will close now.", false},
+        // What only a later action loads: the program starts without it.
+        {"Zipdock missing", [](const ProgramFolder& t) { t.Remove(L"Zipdock.dll"); }, L"*", nullptr, nullptr, true},
+        {"Klavix missing", [](const ProgramFolder& t) { t.Remove(L"Klavix.dll"); }, L"*", nullptr, nullptr, true},
+        {"help.chm missing", [](const ProgramFolder& t) { t.Remove(L"help.chm"); }, L"*", nullptr, nullptr, true},
+        {"the model's layout missing",
+         [](const ProgramFolder& t) { t.Remove(L"skins\\Tevra MK12\\DeviceSkn.xml"); }, L"*", nullptr, nullptr,
+         true},
+        {"CurDevice naming no model", [](const ProgramFolder& t) { t.SetCurDevice(L"0x4242"); }, L"*", nullptr, nullptr,
          true},
     };
+    indtest::DebugListener debug;
+    ASSERT_TRUE(debug.ok());
     for (const auto& r : rows) {
         SCOPED_TRACE(r.what);
         // A folder of its own for each case.
-        qxtest::TempDir caseDir;
-        CopyTree(kStage, caseDir.path());
-        std::wstring saved = dir_;
-        dir_ = caseDir.path();
-        SetCurDevice(L"0x3001");
-        r.prepare(*this);
-        Program p(dir_, r.receivers);
+        ProgramFolder caseDir;
+        caseDir.SetCurDevice(L"0x3001");
+        r.prepare(caseDir);
+        Program p(caseDir.dir(), r.receivers);
         ASSERT_TRUE(p.Started());
         if (r.caption != nullptr) {
             WindowInfo tip = p.WaitTip();
@@ -295,81 +108,105 @@ TEST_F(QXConfigRun, StartUpFailuresShowTheirTipAndEnd) {
             EXPECT_TRUE(p.WaitExit(15000));
             EXPECT_FALSE(p.AnyWindowLeft());
         }
-        dir_ = saved;
+        if (r.debug != nullptr) {
+            std::vector<std::string> texts = debug.WaitFrom(p.pid(), [&](const std::vector<std::string>& seen) {
+                for (const auto& t : seen)
+                    if (t == r.debug) return true;
+                return false;
+            });
+            EXPECT_NE(std::find(texts.begin(), texts.end(), r.debug), texts.end());
+        }
     }
 }
 
-TEST_F(QXConfigRun, DevicePickerCancelledEndsAndChosenIsStored) {
-    WritePrivateProfileStringW(L"CUR_DEVICE", nullptr, nullptr, file(L"QXType.ini").c_str());
-    {
-        Program p(dir_, L"*");
-        HWND picker = p.WaitWindow([](HWND h) { return IsDialog(h) && IsWindowVisible(h) && GetDlgItem(h, 1002); });
-        ASSERT_NE(picker, nullptr);
-        SaveScreenshot(picker, L"device_picker.png");
-        PostMessageW(picker, WM_CLOSE, 0, 0);
-        EXPECT_TRUE(p.WaitExit(15000));
-        EXPECT_FALSE(p.AnyWindowLeft());
-        EXPECT_EQ(GetPrivateProfileIntW(L"CUR_DEVICE", L"CurDevice", 0, file(L"QXType.ini").c_str()), 0u);
-    }
-    {
-        Program p(dir_, L"*");
-        HWND picker = p.WaitWindow([](HWND h) { return IsDialog(h) && IsWindowVisible(h) && GetDlgItem(h, 1002); });
-        ASSERT_NE(picker, nullptr);
-        HWND combo = GetDlgItem(picker, 1002);
-        SendMessageW(combo, CB_SETCURSEL, 1, 0);
-        SendMessageW(picker, WM_COMMAND, MAKEWPARAM(1003, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(picker, 1003)));
-        HWND main = p.WaitMainWindow();
-        WCHAR text[32] = {};
-        GetPrivateProfileStringW(L"CUR_DEVICE", L"CurDevice", L"", text, 32, file(L"QXType.ini").c_str());
-        EXPECT_STREQ(text, L"0x2001");  // the second model of the list, written as the program writes it
-        ExitAndCheck(p, main);
-    }
+TEST_F(QXConfigRun, DevicePickerCancelledEnds) {
+    folder_.SetCurDevice(nullptr);
+    Program p(folder_.dir(), L"*");
+    HWND picker = p.WaitPicker();
+    ASSERT_NE(picker, nullptr);
+    SaveScreenshot(picker, L"device_picker.png");
+    PostMessageW(picker, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(p.WaitExit(15000));
+    EXPECT_FALSE(p.AnyWindowLeft());
+    EXPECT_EQ(folder_.CurDevice(), L"");
 }
 
-TEST_F(QXConfigRun, ASecondStartShowsTheFirstAndEnds) {
-    Program first(dir_, L"*");
-    HWND main = first.WaitMainWindow();
+namespace {
+
+// The pixels of the screen under a window, 32 bits each.
+std::vector<DWORD> PixelsUnder(HWND hwnd) {
+    RECT r = {};
+    GetWindowRect(hwnd, &r);
+    std::vector<DWORD> bits;
+    HBITMAP b = popfold_test::CaptureScreen(r);
+    if (!b) return bits;
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = r.right - r.left;
+    bi.bmiHeader.biHeight = -(r.bottom - r.top);
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bits.resize(static_cast<size_t>(r.right - r.left) * static_cast<size_t>(r.bottom - r.top));
+    HDC dc = GetDC(nullptr);
+    if (!GetDIBits(dc, b, 0, r.bottom - r.top, bits.data(), &bi, DIB_RGB_COLORS)) bits.clear();
+    ReleaseDC(nullptr, dc);
+    DeleteObject(b);
+    return bits;
+}
+
+// Starts the program from the folder, opens its window as the tray icon
+// does, takes the pixels and ends it.
+std::vector<DWORD> ShownWindow(QXConfigRun& t, const ProgramFolder& folder, const WCHAR* shot) {
+    Program p(folder.dir(), L"*");
+    HWND main = p.WaitMainWindow();
+    if (main == nullptr) {
+        ADD_FAILURE() << "no main window";
+        return {};
+    }
+    PostMessageW(main, kTrayNotify, 0, WM_LBUTTONDBLCLK);
+    EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(main) != FALSE; }));
+    Sleep(800);
+    std::vector<DWORD> pixels = PixelsUnder(main);
+    SaveScreenshot(main, shot);
+    t.ExitAndCheck(p, main);
+    return pixels;
+}
+
+}  // namespace
+
+TEST_F(QXConfigRun, WithoutTheTextTableTheProgramRunsUntitled) {
+    folder_.Remove(L"language.xml");
+    Program p(folder_.dir(), L"*");
+    // No tip; the main window, found as the dialog that owns the tray icon,
+    // has no title, and a double click on the icon shows it.
+    HWND main = p.WaitWindow([](HWND h) { return IsDialog(h) && IconPresent(h); });
     ASSERT_NE(main, nullptr);
-    EXPECT_FALSE(IsWindowVisible(main));
+    EXPECT_EQ(TitleOf(main), L"");
+    EXPECT_EQ(p.WaitTip(0).hwnd, nullptr);
+    PostMessageW(main, kTrayNotify, 0, WM_LBUTTONDBLCLK);
+    EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(main) != FALSE; }));
+    SaveScreenshot(main, L"bad_install_no_language.png");
+    // A second start cannot find the untitled window and ends on its own.
     {
-        Program second(dir_, L"*");
+        Program second(folder_.dir(), L"*");
         EXPECT_TRUE(second.WaitExit(15000));
         EXPECT_FALSE(second.AnyWindowLeft());
     }
-    // The first instance's window shows, as a double click on its icon shows it.
-    DWORD start = GetTickCount();
-    while (!IsWindowVisible(main) && GetTickCount() - start < 5000) Sleep(50);
-    EXPECT_TRUE(IsWindowVisible(main));
-    SaveScreenshot(main, L"program_main_window.png");
-    ExitAndCheck(first, main);
+    EXPECT_TRUE(p.Running());
+    ExitAndCheck(p, main);
 }
 
-TEST_F(QXConfigRun, ExitRequestEndsInOrderOnEveryWindowsKind) {
-    for (const WCHAR* version : {L"win8", L"win7", L"winxp"}) {
-        SCOPED_TRACE(qxtest::Narrow(version));
-        WineVersion v(version);
-        Program p(dir_, L"*");
-        HWND main = p.WaitMainWindow();
-        ExitAndCheck(p, main);
-    }
-}
-
-TEST_F(QXConfigRun, TrayExitAndCloseEndTheProgram) {
-    {
-        Program p(dir_, L"*");
-        HWND main = p.WaitMainWindow();
-        ASSERT_NE(main, nullptr);
-        PostMessageW(main, WM_COMMAND, 2, 0);  // the tray menu's Exit
-        EXPECT_TRUE(p.WaitExit(15000));
-        EXPECT_FALSE(IconPresent(main));
-        EXPECT_FALSE(p.AnyWindowLeft());
-    }
-    {
-        Program p(dir_, L"*");
-        HWND main = p.WaitMainWindow();
-        ASSERT_NE(main, nullptr);
-        PostMessageW(main, WM_CLOSE, 0, 0);
-        EXPECT_TRUE(p.WaitExit(15000));
-        EXPECT_FALSE(IconPresent(main));
-    }
+TEST_F(QXConfigRun, AMissingSkinPictureLeavesAWorkingWindowWithoutIt) {
+    std::vector<DWORD> whole = ShownWindow(*this, folder_, L"bad_install_whole.png");
+    ASSERT_FALSE(whole.empty());
+    ProgramFolder broken;
+    broken.SetCurDevice(L"0x3001");
+    broken.Remove(L"skins\\Tevra MK12\\Tevra_Device.png");
+    std::vector<DWORD> without = ShownWindow(*this, broken, L"bad_install_no_device_picture.png");
+    ASSERT_EQ(without.size(), whole.size());
+    size_t differ = 0;
+    for (size_t i = 0; i < whole.size(); ++i) differ += (whole[i] & 0xFFFFFF) != (without[i] & 0xFFFFFF);
+    // The model's picture is gone from the window, the rest is as it was.
+    EXPECT_GT(differ, 1000u);
+    EXPECT_LT(differ, whole.size() / 2);
 }

@@ -43,22 +43,6 @@ namespace {
 
 const WCHAR kStage[] = QX_STAGE_DIR_WLIT;
 
-void CopyTree(const std::wstring& from, const std::wstring& to) {
-    CreateDirectoryW(to.c_str(), nullptr);
-    WIN32_FIND_DATAW fd;
-    HANDLE h = FindFirstFileW((from + L"\\*").c_str(), &fd);
-    if (h == INVALID_HANDLE_VALUE) return;
-    do {
-        std::wstring name = fd.cFileName;
-        if (name == L"." || name == L"..") continue;
-        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            CopyTree(from + L"\\" + name, to + L"\\" + name);
-        else
-            CopyFileW((from + L"\\" + name).c_str(), (to + L"\\" + name).c_str(), FALSE);
-    } while (FindNextFileW(h, &fd));
-    FindClose(h);
-}
-
 bool IconPresent(HWND owner) {
     NOTIFYICONDATAW nid = {};
     nid.cbSize = sizeof nid;
@@ -167,7 +151,7 @@ protected:
         dir_ = folder_.path() + L"\\";
         for (const WCHAR* f : {L"QXType.ini", L"language.xml", L"help.chm"})
             CopyFileW((std::wstring(kStage) + L"\\" + f).c_str(), folder_.file(f).c_str(), FALSE);
-        CopyTree(std::wstring(kStage) + L"\\skins", folder_.file(L"skins"));
+        qxtest::CopyTree(std::wstring(kStage) + L"\\skins", folder_.file(L"skins"));
         wcscpy(theApp.m_szModuleDir, dir_.c_str());
         theApp.m_DeviceIds[0] = 0x2E8A1000;
         theApp.m_DeviceIds[1] = 0x0ABC001A;

@@ -69,6 +69,9 @@ std::wstring BesideProgram(const std::wstring& name);
 // section table) of a loaded module; nullptr when it has none.
 const void* SectionOf(HMODULE module, const char* name);
 
+// Copies a folder with everything below it into `to` (made as needed).
+void CopyTree(const std::wstring& from, const std::wstring& to);
+
 // Reads a whole file; empty when it cannot be read.
 std::string ReadFileBytes(const std::wstring& path);
 
