@@ -90,6 +90,23 @@ bool WaitUi(const UiCall& ui, const std::function<bool()>& pred, DWORD ms = 5000
     }
 }
 
+// Waits until pred has held for holdMs without a break (Wine's window
+// manager side can still move or show a window shortly after a change).
+bool WaitSettled(const UiCall& ui, const std::function<bool()>& pred, DWORD holdMs, DWORD ms = 5000) {
+    DWORD start = GetTickCount(), since = 0;
+    bool holding = false;
+    for (;;) {
+        bool ok = false;
+        ui([&] { ok = pred(); });
+        DWORD now = GetTickCount();
+        if (!ok) holding = false;
+        else if (!holding) holding = true, since = now;
+        else if (now - since >= holdMs) return true;
+        if (now - start > ms) return false;
+        Sleep(20);
+    }
+}
+
 // This thread's windows of a class (the helper asks on behalf of the window's thread).
 struct ClassSearch {
     const WCHAR* cls;
@@ -160,6 +177,9 @@ protected:
         previousPort_ = SetDriverPort(&fake_);
         g_boxes.clear();
         previousBoxes_ = AfxSetModalBoxHandler(RecordBox);
+        // The pointer away from where the window opens: a pointer resting
+        // on a caption box pops its tooltip up at a time of its own.
+        SetCursorPos(5, 5);
     }
     void TearDown() override {
         if (!previousPortSet_) {
@@ -291,18 +311,24 @@ TEST_F(MainWindowRun, StartsHiddenInTheTrayAndShowsOnDoubleClick) {
             dlg.SendMessage(WM_COMMAND, 0, reinterpret_cast<LPARAM>(dlg.m_btnMouseTab.m_hWnd));
             EXPECT_TRUE(dlg.m_pDlgMouse->IsWindowVisible());
             EXPECT_FALSE(dlg.m_pDlgKeyBoard->IsWindowVisible());
-            dlg.SendMessage(WM_COMMAND, 0, reinterpret_cast<LPARAM>(dlg.m_btnMinimize.m_hWnd));
-            EXPECT_TRUE(dlg.IsIconic());
+            dlg.SendMessage(WM_COMMAND, 0, reinterpret_cast<LPARAM>(dlg.m_btnHide.m_hWnd));
         });
-        // Shown again from the tray, a minimised window comes back.
-        PostMessageW(dlg.m_hWnd, WM_TRAY_NOTIFY, 0, WM_LBUTTONDBLCLK);
-        EXPECT_TRUE(WaitUi(ui, [&] { return !dlg.IsIconic() && dlg.IsWindowVisible(); }));
-        ui([&] { dlg.SendMessage(WM_COMMAND, 0, reinterpret_cast<LPARAM>(dlg.m_btnHide.m_hWnd)); });
-        EXPECT_TRUE(WaitUi(ui, [&] { return !dlg.IsWindowVisible(); }));
+        EXPECT_TRUE(WaitSettled(ui, [&] { return !dlg.IsWindowVisible(); }, 300));
         // Other mouse messages over the icon do nothing.
         PostMessageW(dlg.m_hWnd, WM_TRAY_NOTIFY, 0, WM_LBUTTONDOWN);
         Sleep(100);
         ui([&] { EXPECT_FALSE(dlg.IsWindowVisible()); });
+        // Shown again from the tray, a minimised window comes back. (Wine
+        // can map a window again that is hidden while it comes back from
+        // the icon, so hiding is checked above, not after this.)
+        PostMessageW(dlg.m_hWnd, WM_TRAY_NOTIFY, 0, WM_LBUTTONDBLCLK);
+        EXPECT_TRUE(WaitSettled(ui, [&] { return dlg.IsWindowVisible() != FALSE; }, 200));
+        ui([&] {
+            dlg.SendMessage(WM_COMMAND, 0, reinterpret_cast<LPARAM>(dlg.m_btnMinimize.m_hWnd));
+            EXPECT_TRUE(dlg.IsIconic());
+        });
+        PostMessageW(dlg.m_hWnd, WM_TRAY_NOTIFY, 0, WM_LBUTTONDBLCLK);
+        EXPECT_TRUE(WaitSettled(ui, [&] { return !dlg.IsIconic() && dlg.IsWindowVisible(); }, 300));
     });
 }
 
@@ -871,15 +897,27 @@ TEST_F(MainWindowRun, DraggingAFreePointMovesTheWindow) {
             dlg.SendMessage(WM_TRAY_NOTIFY, 0, WM_LBUTTONDBLCLK);
             dlg.SendMessage(WM_COMMAND, 0, reinterpret_cast<LPARAM>(dlg.m_btnDevice.m_hWnd));
             EXPECT_NE(dlg.m_pDeviceMenu, nullptr);
-            ::GetWindowRect(dlg.m_hWnd, &before);
         });
+        // The window where it stays once shown.
+        RECT last = {};
+        EXPECT_TRUE(WaitSettled(ui, [&] {
+            RECT now;
+            ::GetWindowRect(dlg.m_hWnd, &now);
+            bool same = EqualRect(&now, &last) != FALSE;
+            last = now;
+            return dlg.IsWindowVisible() && same;
+        }, 300));
+        before = last;
         // A free point: between the logo and the tabs.
         POINT from = {before.left + 300, before.top + 20};
         PointerTo(from);
+        Sleep(50);
         MouseInput(MOUSEEVENTF_LEFTDOWN);
         Sleep(100);
         PointerTo({from.x + 20, from.y + 10});
+        Sleep(50);
         PointerTo({from.x + 40, from.y + 30});
+        Sleep(50);
         MouseInput(MOUSEEVENTF_LEFTUP);
         EXPECT_TRUE(WaitUi(ui, [&] {
             RECT now;
