@@ -65,6 +65,10 @@ int PageItems(const tagTEVRA24G_UI_INFORMATION& layout, PageKind kind, PageItem*
     return n;
 }
 
+bool KeepsHoverTimer(bool pageShown, bool pointerOverPage, bool anyMarkLit) {
+    return pageShown && (pointerOverPage || anyMarkLit);
+}
+
 int UpdateHoverMarks(const RECT* captions, int count, POINT cursor, bool mainInFront, bool* lit, bool* repaint) {
     int changed = 0;
     for (int i = 0; i < count; ++i) {

@@ -39,7 +39,7 @@ BOOL CSkinPage<Page>::OnInitDialog() {
     CDialog::OnInitDialog();
     static_cast<CPublicData*>(this)->InitData();
     P().CreateControls();
-    SetTimer(Page::kHoverTimer, QX_PAGE_HOVER_MS);
+    StartHoverTimer();
     ShowButtonData(&g_CurDeviceData);
     return TRUE;
 }
@@ -177,6 +177,12 @@ void CSkinPage<Page>::OnTimer(UINT_PTR nIDEvent) {
 }
 
 template <class Page>
+void CSkinPage<Page>::StartHoverTimer() {
+    if (m_bHoverTimer || GetSafeHwnd() == nullptr) return;
+    m_bHoverTimer = SetTimer(Page::kHoverTimer, QX_PAGE_HOVER_MS) != 0;
+}
+
+template <class Page>
 void CSkinPage<Page>::UpdateHover() {
     Page& p = P();
     int n = p.ItemCountRef();
@@ -184,7 +190,10 @@ void CSkinPage<Page>::UpdateHover() {
     POINT cursor;
     if (!::GetCursorPos(&cursor)) return;
     CWnd* parent = GetParent();
-    bool inFront = parent != nullptr && parent->GetSafeHwnd() == ::GetForegroundWindow();
+    const bool shown = IsWindowVisible() != FALSE;
+    // A page off the screen shows no pointer: every mark goes out.
+    bool inFront = shown && parent != nullptr && parent->GetSafeHwnd() == ::GetForegroundWindow();
+    if (!shown) cursor = POINT{-32768, -32768};
     RECT captions[MAX_KEYS];
     bool lit[MAX_KEYS], repaint[MAX_KEYS];
     for (int i = 0; i < n; ++i) {
@@ -193,11 +202,20 @@ void CSkinPage<Page>::UpdateHover() {
         if (box.GetSafeHwnd() != nullptr && box.IsWindowVisible()) box.GetWindowRect(&captions[i]);
         lit[i] = p.m_Marks[i].m_bHighlight != FALSE;
     }
-    if (pagemodel::UpdateHoverMarks(captions, n, cursor, inFront, lit, repaint) == 0) return;
-    for (int i = 0; i < n; ++i) {
-        if (!repaint[i]) continue;
-        p.m_Marks[i].m_bHighlight = lit[i] ? TRUE : FALSE;
-        if (p.m_Marks[i].GetSafeHwnd() != nullptr) p.m_Marks[i].Invalidate();
+    if (pagemodel::UpdateHoverMarks(captions, n, cursor, inFront, lit, repaint) != 0) {
+        for (int i = 0; i < n; ++i) {
+            if (!repaint[i]) continue;
+            p.m_Marks[i].m_bHighlight = lit[i] ? TRUE : FALSE;
+            if (p.m_Marks[i].GetSafeHwnd() != nullptr) p.m_Marks[i].Invalidate();
+        }
+    }
+    bool anyLit = false;
+    for (int i = 0; i < n; ++i) anyLit = anyLit || lit[i];
+    RECT page = {};
+    GetWindowRect(&page);
+    if (m_bHoverTimer && !pagemodel::KeepsHoverTimer(shown, ::PtInRect(&page, cursor) != FALSE, anyLit)) {
+        KillTimer(Page::kHoverTimer);
+        m_bHoverTimer = false;
     }
 }
 
@@ -236,6 +254,10 @@ LRESULT CSkinPage<Page>::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
         ApplyFunction(wParam, lParam);
     } else if (message == WM_REFRESH_BUTTONS) {
         ShowButtonData(&g_CurDeviceData);
+    } else if (message == WM_SETCURSOR) {
+        // The pointer moves over the page or one of its controls (their
+        // WM_SETCURSOR comes up to the page first): hover is watched again.
+        StartHoverTimer();
     }
     return CDialog::WindowProc(message, wParam, lParam);
 }
@@ -284,5 +306,6 @@ BOOL CSkinPage<Page>::DestroyWindow() {
         p.m_bmpPagePressed[s].DeleteObject();
     }
     KillTimer(Page::kHoverTimer);
+    m_bHoverTimer = false;
     return CDialog::DestroyWindow();
 }

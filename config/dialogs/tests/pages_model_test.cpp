@@ -341,6 +341,21 @@ TEST_F(PagesModelTest, TheMarkUnderThePointerLightsOnlyWhileTheMainWindowIsInFro
     }
 }
 
+// The hover timer runs only while it has something to watch.
+TEST(PagesHoverTimer, RunsOnlyWhileThePageIsShownAndThePointerOrALitMarkNeedsIt) {
+    const struct {
+        bool shown, over, lit, keeps;
+    } cases[] = {
+        {true, true, false, true},    // pointer over the page
+        {true, false, true, true},    // left, a mark still to put out
+        {true, false, false, false},  // nothing to watch
+        {false, true, true, false},   // page or main window hidden
+        {false, false, false, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.keeps, KeepsHoverTimer(c.shown, c.over, c.lit)) << c.shown << c.over << c.lit;
+}
+
 // --- choices ----------------------------------------------------------------
 
 TEST_F(PagesModelTest, EveryKindOfChoiceIsWrittenIntoTheSelectedItemOfTheWorkingCopy) {

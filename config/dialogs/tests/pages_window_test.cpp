@@ -650,6 +650,30 @@ TEST_F(PagesWindowTest, TheHoverTimerLightsTheMarkOnlyWhileTheMainWindowIsInFron
     main_->BringToFront();
 }
 
+// Nothing to watch, no wake-ups: the hover timer stops once the pointer is
+// away and every mark is out, and the pointer coming back over a caption
+// box starts it again. Hidden, the page lights nothing.
+TEST_F(PagesWindowTest, TheHoverTimerStopsWhileThereIsNothingToWatch) {
+    PageUnderTest& page = OpenModel(L"Tevra M3", PageKind::Mouse);
+    HWND h = page.Wnd().m_hWnd;
+    RECT box = page.CaptionRect(2);
+    MoveTo(POINT{5, 5});
+    qxtest::Pump(600);
+    EXPECT_FALSE(::KillTimer(h, CDlgMouse::kHoverTimer)) << "the timer still runs with the pointer away";
+    MoveTo(OnScreen(box.left + 3, box.top + 3));
+    EXPECT_TRUE(qxtest::PumpUntil([&] { return page.Mark(2).m_bHighlight != FALSE; }, 1500));
+    // Hidden with the mark lit: the mark goes out and the timer stops.
+    page.Wnd().ShowWindow(SW_HIDE);
+    EXPECT_TRUE(qxtest::PumpUntil([&] { return page.Mark(2).m_bHighlight == FALSE; }, 1500));
+    qxtest::Pump(400);
+    EXPECT_FALSE(::KillTimer(h, CDlgMouse::kHoverTimer)) << "the timer still runs on a hidden page";
+    page.Wnd().ShowWindow(SW_SHOW);
+    MoveTo(POINT{5, 5});
+    MoveTo(OnScreen(box.left + 4, box.top + 4));
+    EXPECT_TRUE(qxtest::PumpUntil([&] { return page.Mark(2).m_bHighlight != FALSE; }, 1500));
+    MoveTo(POINT{5, 5});
+}
+
 TEST_F(PagesWindowTest, AClickOnACaptionBoxOpensTheMenuOfItsPageAndNothingElseDoes) {
     for (const PageCase& c : SamplePages()) {
         SCOPED_TRACE(Name(c));

@@ -64,6 +64,12 @@ int PageItems(const tagTEVRA24G_UI_INFORMATION& layout, PageKind kind, PageItem*
 // marks that changed.
 int UpdateHoverMarks(const RECT* captions, int count, POINT cursor, bool mainInFront, bool* lit, bool* repaint);
 
+// Whether the hover timer keeps running after a tick: only while the page is
+// on the screen and the pointer is over it or a mark is still lit. A page
+// hidden (or in a hidden main window) or left by the pointer costs no
+// wake-ups; the pointer coming back over the page starts the timer again.
+bool KeepsHoverTimer(bool pageShown, bool pointerOverPage, bool anyMarkLit);
+
 // A caption and its tooltip (empty for captions of 6 characters or fewer).
 struct CaptionView {
     CString text;

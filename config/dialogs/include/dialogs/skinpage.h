@@ -93,8 +93,11 @@ protected:
     void CreateMark(int i, int nSet);
     void CreateControlsFrom(int nSet);
     void CloseMenus();
+    // Starts the hover timer unless it runs.
+    void StartHoverTimer();
 
 private:
     Page& P() { return *static_cast<Page*>(this); }
     CPageHost* m_pHost = &DefaultPageHost();
+    bool m_bHoverTimer = false;
 };
