@@ -119,16 +119,19 @@ INT_PTR CDialog::DoModal() {
     m_nModalResult = -1;
     m_bInModalLoop = true;
     m_bContinueModal = true;
+    m_bVisibilityChanged = false;
     if (CreateDlgIndirect(lpTemplate, hParent)) {
         if (m_bContinueModal) {
-            // Shown at the first idle moment unless it is visible already;
-            // a window that refuses to show (WM_WINDOWPOSCHANGING) stays hidden.
+            // Shown at the first idle moment unless it is visible already
+            // or the program has shown or hidden it by then (a busy queue
+            // can put the first idle moment late); a window that refuses to
+            // show (WM_WINDOWPOSCHANGING) stays hidden.
             bool showIdle = !(GetStyle() & WS_VISIBLE);
             bool idle = true;
             MSG msg;
             for (bool running = true; running;) {
                 while (idle && !::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
-                    if (showIdle && m_hWnd != nullptr) {
+                    if (showIdle && m_hWnd != nullptr && !m_bVisibilityChanged) {
                         ShowWindow(SW_SHOWNORMAL);
                         UpdateWindow();
                         showIdle = false;
@@ -167,6 +170,11 @@ INT_PTR CDialog::DoModal() {
     if (m_hWnd != nullptr) DestroyWindow();
     if (hWndTop != nullptr) ::EnableWindow(hWndTop, TRUE);
     return m_nModalResult;
+}
+
+LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_SHOWWINDOW && m_bInModalLoop) m_bVisibilityChanged = true;
+    return CWnd::WindowProc(message, wParam, lParam);
 }
 
 void CDialog::EndDialog(int nResult) {

@@ -194,6 +194,63 @@ TEST_F(DialogTest, HiddenStartStaysHiddenUntilShown) {
     EXPECT_TRUE(shown);
 }
 
+// Shown and hidden again by its own code before the loop's first idle
+// moment (a busy queue can put that moment late): it stays hidden. The
+// template is not visible, so only the loop's idle show could show it.
+class CShownAndHiddenDlg : public CDialog {
+public:
+    CShownAndHiddenDlg() : CDialog(IDD_NOT_VISIBLE) {}
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        PostMessage(WM_APP, 0, 0);  // handled before the first idle moment
+        return TRUE;
+    }
+
+protected:
+    afx_msg LRESULT OnShowAndHide(WPARAM, LPARAM) {
+        ShowWindow(SW_SHOW);
+        ShowWindow(SW_HIDE);
+        return 0;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CShownAndHiddenDlg, CDialog)
+    ON_MESSAGE(WM_APP, &CShownAndHiddenDlg::OnShowAndHide)
+END_MESSAGE_MAP()
+
+// Not visible in its template: the loop shows it at the first idle moment.
+class CIdleShownDlg : public CDialog {
+public:
+    CIdleShownDlg() : CDialog(IDD_NOT_VISIBLE) {}
+};
+
+TEST_F(DialogTest, TheFirstIdleShowsAnInvisibleTemplateOnce) {
+    CIdleShownDlg dlg;
+    bool shown = false;
+    TimerScript script({[&] {
+        shown = dlg.IsWindowVisible() != FALSE;
+        dlg.EndDialog(IDOK);
+    }});
+    EXPECT_EQ(IDOK, dlg.DoModal());
+    EXPECT_TRUE(shown);
+}
+
+TEST_F(DialogTest, TheFirstIdleShowNeverUndoesTheProgramsOwnHide) {
+    CShownAndHiddenDlg dlg;
+    bool hiddenAfterIdle = false, hiddenLater = false;
+    TimerScript script({
+        [&] { hiddenAfterIdle = !dlg.IsWindowVisible(); },
+        [&] {
+            hiddenLater = !dlg.IsWindowVisible();
+            dlg.EndDialog(IDOK);
+        },
+    });
+    EXPECT_EQ(IDOK, dlg.DoModal());
+    EXPECT_TRUE(hiddenAfterIdle);
+    EXPECT_TRUE(hiddenLater);
+}
+
 TEST_F(DialogTest, OwnerIsTheMainWindowWhenNoParentIsGiven) {
     CWinApp app(L"Dialogs");
     app.m_pMainWnd = &owner;

@@ -58,6 +58,10 @@ public:
     void SetDefID(UINT nID) { ::SendMessageW(m_hWnd, DM_SETDEFID, nID, 0); }
     DWORD GetDefID() const { return static_cast<DWORD>(::SendMessageW(m_hWnd, DM_GETDEFID, 0, 0)); }
     BOOL IsModal() const noexcept { return m_bInModalLoop; }
+    // Notes a change of the modal dialog's visibility (WM_SHOWWINDOW), so
+    // that the modal loop's first-idle show never overrides a show or hide
+    // the program made before it.
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     LPCWSTR m_lpszTemplateName = nullptr;
     LPCDLGTEMPLATE m_lpDialogTemplate = nullptr;
@@ -70,6 +74,7 @@ protected:
     int m_nModalResult = -1;
     bool m_bInModalLoop = false;
     bool m_bContinueModal = false;
+    bool m_bVisibilityChanged = false;  // shown or hidden while modal, before the first idle
 
     DECLARE_MESSAGE_MAP()
 };
