@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 #include <qxtest/qxtest.h>
 
+#include "popfold_binding.h"
+
 #include "picture_files.h"
 
 #include <string>
@@ -86,20 +88,10 @@ protected:
         LoadLanguageTexts(QX_SAMPLE_LANGUAGE_WLIT);
         std::wstring stage = std::wstring(QX_STAGE_DIR_WLIT) + L"\\";
         wcsncpy(theApp.m_szModuleDir, stage.c_str(), MAX_PATH - 1);
-        g_hPopfold = LoadLibraryW(qxtest::BesideProgram(QX_POPFOLD_DLL).c_str());
-        if (g_hPopfold) {
-            g_pfnCreatePopfold = reinterpret_cast<PFN_CreatePopfold>(
-                reinterpret_cast<void*>(GetProcAddress(g_hPopfold, "CreatePopfold")));
-            g_pfnDestroyPopfold = reinterpret_cast<PFN_DestroyPopfold>(
-                reinterpret_cast<void*>(GetProcAddress(g_hPopfold, "DestroyPopfold")));
-        }
+        popfoldtest::Bind(qxtest::BesideProgram(QX_POPFOLD_DLL));
     }
     static void TearDownTestSuite() {
-        if (g_pfnDestroyPopfold) g_pfnDestroyPopfold();
-        if (g_hPopfold) FreeLibrary(g_hPopfold);
-        g_hPopfold = nullptr;
-        g_pfnCreatePopfold = nullptr;
-        g_pfnDestroyPopfold = nullptr;
+        popfoldtest::Unbind();
     }
     void SetUp() override {
         QX_REQUIRE_DISPLAY();

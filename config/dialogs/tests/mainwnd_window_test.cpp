@@ -17,6 +17,8 @@
 #include <picture_files.h>
 #include <popfold/popfold.h>
 #include <qxtest/qxtest.h>
+
+#include "popfold_binding.h"
 #include <resource.h>
 #include <settings/devicelist.h>
 #include <settings/language.h>
@@ -822,12 +824,8 @@ TEST_F(MainWindowRun, Screenshots) {
             if (m.id != kMK12) return;
             // The mouse page's function menu, opened by a real click on a
             // caption box, over the main window.
-            HMODULE popfold = LoadLibraryW((std::wstring(QX_STAGE_DIR_WLIT) + L"\\Popfold.dll").c_str());
-            ASSERT_NE(popfold, nullptr) << "Popfold.dll in the stage folder";
-            g_pfnCreatePopfold =
-                reinterpret_cast<PFN_CreatePopfold>(reinterpret_cast<void*>(GetProcAddress(popfold, "CreatePopfold")));
-            g_pfnDestroyPopfold = reinterpret_cast<PFN_DestroyPopfold>(
-                reinterpret_cast<void*>(GetProcAddress(popfold, "DestroyPopfold")));
+            ASSERT_TRUE(popfoldtest::Bind(std::wstring(QX_STAGE_DIR_WLIT) + L"\\Popfold.dll"))
+                << "Popfold.dll in the stage folder";
             ASSERT_NE(dlg.m_pDlgMouse, nullptr);
             PointerTo(CentreOf(dlg.m_pDlgMouse->m_Buttons[1]));
             MouseInput(MOUSEEVENTF_LEFTDOWN);
@@ -846,9 +844,7 @@ TEST_F(MainWindowRun, Screenshots) {
                 DeleteObject(shot);
             }
             ui([&] { g_pfnDestroyPopfold(); });
-            g_pfnCreatePopfold = nullptr;
-            g_pfnDestroyPopfold = nullptr;
-            FreeLibrary(popfold);
+            popfoldtest::Unbind();
             PointerTo({5, 5});
             // The tray menu with its model submenu open, at a free place.
             ui([&] { SetCursorPos(900, 300); });

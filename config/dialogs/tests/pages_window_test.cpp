@@ -28,6 +28,8 @@
 #include <gtest/gtest.h>
 #include <qxtest/qxtest.h>
 
+#include "popfold_binding.h"
+
 #include "picture_files.h"
 
 #include <cstring>
@@ -417,20 +419,10 @@ protected:
         g_DeviceUiArray.RemoveAll();
         LoadDeviceListFromFolder(StageDir().c_str());
         LoadLanguageTexts((StageDir() + L"language.xml").c_str());
-        g_hPopfold = LoadLibraryW(qxtest::BesideProgram(QX_POPFOLD_DLL).c_str());
-        if (g_hPopfold) {
-            g_pfnCreatePopfold = reinterpret_cast<PFN_CreatePopfold>(
-                reinterpret_cast<void*>(GetProcAddress(g_hPopfold, "CreatePopfold")));
-            g_pfnDestroyPopfold = reinterpret_cast<PFN_DestroyPopfold>(
-                reinterpret_cast<void*>(GetProcAddress(g_hPopfold, "DestroyPopfold")));
-        }
+        popfoldtest::Bind(qxtest::BesideProgram(QX_POPFOLD_DLL));
     }
     static void TearDownTestSuite() {
-        if (g_pfnDestroyPopfold) g_pfnDestroyPopfold();
-        if (g_hPopfold) FreeLibrary(g_hPopfold);
-        g_hPopfold = nullptr;
-        g_pfnCreatePopfold = nullptr;
-        g_pfnDestroyPopfold = nullptr;
+        popfoldtest::Unbind();
         g_DeviceUiArray.RemoveAll();
         CoUninitialize();
     }
