@@ -5,12 +5,7 @@
 
 #include <classlib/classlib.h>
 
-#include "klavix.h"
-
-// Answered with 0 and otherwise ignored.
-#define WM_INDICATOR_NOOP (WM_USER + 0x100)
-// Closes the indicator.
-#define WM_INDICATOR_CLOSE (WM_USER + 0x102)
+#include "indicator_messages.h"
 
 class CGlimra : public CWnd {
     DECLARE_DYNAMIC(CGlimra)

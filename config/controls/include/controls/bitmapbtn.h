@@ -19,7 +19,7 @@
 #include <classlib/gdiplus.h>
 
 #include "controls/buttonmodel.h"
-#include "controls/messages.h"
+#include <app/messages.h>
 
 class CBitmapBtn : public CButton {
     DECLARE_DYNAMIC(CBitmapBtn)

@@ -21,7 +21,7 @@
 #include <resource.h>
 
 #include "controls/bitmapbtn.h"
-#include "controls/messages.h"
+#include <app/messages.h>
 
 // One item of the menu; zero-filled before use.
 struct tagBMPMENUINFOEX {

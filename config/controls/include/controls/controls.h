@@ -1,7 +1,7 @@
 // The skinned controls, menus, message box, dialog base and picture helpers.
 #pragma once
 
-#include "controls/messages.h"
+#include <app/messages.h>
 #include "controls/picture.h"
 #include "controls/publicdata.h"
 #include "controls/buttonmodel.h"

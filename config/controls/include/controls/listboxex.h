@@ -17,7 +17,7 @@
 #include <classlib/gdiplus.h>
 
 #include "controls/listboxmodel.h"
-#include "controls/messages.h"
+#include <app/messages.h>
 
 #define LISTBOXEX_STYLE (WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS)
 

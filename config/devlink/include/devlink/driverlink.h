@@ -8,8 +8,8 @@
 
 #include <qxioctl.h>
 
-// Posted to the main window; wParam is one driver event word, lParam 0.
-#define WM_DRIVER_EVENT 0x7EB
+// WM_DRIVER_EVENT: the word posted to the main window.
+#include <app/messages.h>
 
 // Registry: HKLM "Software\Tevra\DEBUG\VO24D", value "Debug" (REG_DWORD).
 #define QX_DEBUG_KEY   L"Software\\Tevra\\DEBUG\\VO24D"

@@ -5,8 +5,12 @@
 
 #include <windows.h>
 
+#include <app/messages.h>
 #include <classlib/cstring.h>
 #include <popfold/popfold.h>  // tagFUNCMENUITEM, the record handed across
+
+// Popfold posts its choice under its own name for the program's message.
+static_assert(POPFOLD_WM_MENUITEM_CHOSEN == WM_MENUITEM_CHOSEN, "the function menu's choice is WM_MENUITEM_CHOSEN");
 
 class CWnd;
 

@@ -8,7 +8,12 @@
 
 #include <klavix.h>
 
+#include <app/messages.h>
+
 #include <classlib/cstring.h>
+
+// The library's key message reaches the same windows as the program's own.
+static_assert(qxmsg::IsFree(WM_HOOK_KEY), "the hook library's key message is none of the program's messages");
 
 // "<drive><folder>Klavix.dll" for the program path modulePath of length
 // nLength as GetModuleFileNameW reported it into a buffer of nCapacity

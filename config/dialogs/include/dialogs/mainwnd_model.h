@@ -9,16 +9,11 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <app/messages.h>
 #include <classlib/cstring.h>
 #include <settings/records.h>
 
 #include <vector>
-
-// Window messages of the main window.
-#define WM_TRAY_NOTIFY      0x600   // the tray icon's callback; a second instance posts it too
-#define WM_REFRESH_BUTTONS  0x480   // to the pages: redraw the captions from the applied settings
-#define WM_EXIT_REQUEST     0x402   // from outside: end the program
-#define WM_SET_WHEEL_LINES  0x606   // from outside: wParam, lParam become the two wheel values
 
 // Timers of the main window.
 #define QX_TIMER_LINK_RETRY 320     // reopen the driver link every 500 ms until it opens

@@ -22,6 +22,7 @@
 
 #include <windows.h>
 
+#include <app/messages.h>
 #include <classlib/classlib.h>
 #include <controls/gdibitmapbtn.h>
 #include <controls/publicdata.h>
@@ -29,13 +30,6 @@
 
 #include "dialogs/pagehost.h"
 #include "dialogs/pagemodel.h"
-
-// The main window's Cancel, posted to each page: show the applied settings
-// again (wParam and lParam 0).
-#define WM_REFRESH_BUTTONS 0x480
-// The function menu's choice (Popfold): wParam the chosen code, lParam the
-// group's heading code or the chosen code.
-#define WM_MENUITEM_CHOSEN 0x501
 
 // The hover timer's period.
 #define QX_PAGE_HOVER_MS 200
