@@ -418,6 +418,11 @@ TEST_F(WheelLinesTest, Table) {
         {"no digits", REG_SZ, L"abc", true, 0},
         {"empty", REG_SZ, L"", true, 0},
         {"huge", REG_SZ, L"99999999999", true, INT32_MAX},
+        // 2^64 + 7: a sum of the digits without saturation wraps to 7.
+        {"past 64 bits", REG_SZ, L"18446744073709551623", true, INT32_MAX},
+        // The four bytes of the text "7" with its NUL, as the number 0x37:
+        // only texts are read.
+        {"REG_DWORD with a text's bytes", REG_DWORD, L"7", true, 0},
         {"unterminated", REG_SZ, L"12", false, 0},
         {"259 characters", REG_SZ, std::wstring(258, L'0') + L"5", true, 5},
         {"260 characters", REG_SZ, std::wstring(259, L'0') + L"5", true, 0},

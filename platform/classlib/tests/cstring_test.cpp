@@ -148,6 +148,15 @@ TEST(CString, GetBufferReleaseBuffer) {
     t.ReleaseBuffer();
     EXPECT_EQ(t.GetAllocLength(), t.GetLength());
     EXPECT_EQ(L'\0', t.GetString()[t.GetLength()]);
+    // An explicit length past the room stops at the room: the closing NUL
+    // stays inside the allocation.
+    CString u(L"abc");
+    LPWSTR w = u.GetBuffer(8);
+    const int room = u.GetAllocLength();
+    for (int i = 0; i < room; ++i) w[i] = L'y';
+    u.ReleaseBuffer(room + 1000);
+    EXPECT_EQ(room, u.GetLength());
+    EXPECT_EQ(L'\0', u.GetString()[room]);
 }
 
 TEST(CString, EditingTable) {
