@@ -21,7 +21,7 @@ int ParseDigits(const CString& text, int limit) {
     return static_cast<int>(value);
 }
 
-const int kMaxRepeat = 99;
+const int kMaxRepeat = MAX_MACRO_REPEAT;
 
 }  // namespace
 
@@ -100,9 +100,12 @@ void MacroEditor::Open(const tagMACROSETTING& image, int nMacroIndex, bool bCanR
     uint32_t n = CapCount(image.MacroCount, MAX_USED_MACROS);
     for (uint32_t i = 0; i < n; ++i) {
         tagMACROINFO m = image.Macros[i];
-        // A stored count or name beyond its field is cut to it.
+        // A stored count, name, pause or repeat count beyond what the editor
+        // can write is taken as the most it can write.
         m.EventCount = static_cast<uint16_t>(UsedMacroEvents(m));
         SetMacroName(m, MacroName(image.Macros[i]));
+        for (tagMACROEVENT& e : m.Events) e.DelayMs = MacroStepDelay(e);
+        m.RepeatCount = MacroRepeatCount(m);
         m_list.AddTail(m);
     }
     if (nMacroIndex >= 0 && nMacroIndex < MacroCount()) {
@@ -290,7 +293,9 @@ bool MacroEditor::HookKey(WPARAM wParam, LPARAM lParam, DWORD now) {
     if (m->EventCount >= MAX_RECORDED_EVENTS) return false;
     if (m_bRecordDelay && m_dwLastTick != 0 && m->EventCount >= 1) {
         DWORD gap = now - m_dwLastTick;
-        if (static_cast<LONG>(gap) > 0) m->Events[m->EventCount - 1].DelayMs = gap;
+        // A pause longer than the delay field takes is stored as its longest.
+        if (static_cast<LONG>(gap) > 0)
+            m->Events[m->EventCount - 1].DelayMs = gap < MAX_MACRO_DELAY_MS ? gap : MAX_MACRO_DELAY_MS;
     }
     tagMACROEVENT& e = m->Events[m->EventCount];
     e.Key = static_cast<uint8_t>(wParam & 0xFF);

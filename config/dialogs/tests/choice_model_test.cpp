@@ -571,6 +571,10 @@ INSTANTIATE_TEST_SUITE_P(
                 {{R::Start}, K('A', false, 100), K('A', true, 200), {R::Toggle}, K('B', false, 300),
                  K('B', true, 450)},
                 "A/3@0|A/2@1|B/3@2|150 ms/4@2|B/2@3", true},
+        // A pause longer than the delay field takes is stored as its longest.
+        RecCase{"PauseBeyondTheFieldIsItsLongest",
+                {{R::Start}, {R::Toggle}, K('A', false, 1000), K('A', true, 1000 + 2000000)},
+                "A/3@0|999999 ms/4@0|A/2@1", true},
         RecCase{"SameTickNoPause", {{R::Start}, {R::Toggle}, K('A', false, 500), K('A', true, 500)}, "A/3@0|A/2@1",
                 true},
         // Nothing reaches the macro after stop, whatever is still queued.

@@ -13,7 +13,10 @@
 
 #include "choice_fixture.h"
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
+#include <random>
 
 namespace {
 
@@ -533,5 +536,90 @@ TEST_F(MacroWindow, NinetyNineMacrosRefuseANewOne) {
     EXPECT_EQ(script.Run(dlg, L"CDlgMacro"), IDCANCEL);
     EXPECT_EQ(dlg.m_nMacroIndex, -1);
 }
+
+// A damaged "MacroSetting" of the right size (every byte 0xFF, or random
+// bytes from a fixed seed) is shown and stored as the editor could have
+// written it: pauses up to the delay field's 999999 ms, repeat counts up to
+// its two digits, at most 200 steps and 99 macros, names terminated.
+struct Damage {
+    const char* name;
+    void (*fill)(tagMACROSETTING&);
+};
+
+class MacroDamagedLibrary : public MacroWindow, public ::testing::WithParamInterface<Damage> {};
+
+TEST_P(MacroDamagedLibrary, IsShownAndStoredWithinTheEditorsBounds) {
+    GetParam().fill(g_MacroData);
+    ASSERT_TRUE(WriteMacroSetting(g_MacroData));
+    // No macro is played by a button here: the holders stay out of it.
+    CDlgMacro dlg(0);
+    int pauses = 0, longest = 0, mostRepeats = 0;
+    auto look = [&](HWND) {
+        EXPECT_LE(dlg.m_listEvents.GetCount(), 2 * MAX_MACRO_EVENTS);
+        for (const std::wstring& row : Rows(dlg.m_listEvents)) {
+            unsigned ms = 0;
+            if (swscanf(row.c_str(), L"%u ms", &ms) == 1 && row.find(L" ms") != std::wstring::npos) {
+                ++pauses;
+                EXPECT_LE(ms, MAX_MACRO_DELAY_MS) << Text(row);
+                if (ms == MAX_MACRO_DELAY_MS) ++longest;
+            }
+        }
+        CString repeat;
+        dlg.m_editRepeat.GetWindowText(repeat);
+        const int n = _wtoi(repeat);
+        EXPECT_GE(n, 1) << Text(repeat.GetString());
+        EXPECT_LE(n, MAX_MACRO_REPEAT) << Text(repeat.GetString());
+        if (n == MAX_MACRO_REPEAT) ++mostRepeats;
+    };
+    Script script;
+    script.Do([&](HWND h) {
+        EXPECT_EQ(dlg.m_listMacros.GetCount(), MAX_USED_MACROS);
+        look(h);
+        // The next macros through the list's own selection message.
+        for (int row = 1; row < 12; ++row) {
+            dlg.m_listMacros.SetCurSel(row);
+            SendMessageW(h, WM_LISTBOX_SELCHANGED, 256, 0);
+            EXPECT_EQ(dlg.m_editor.SelectedMacro(), row);
+            look(h);
+        }
+        choicetest::Click(dlg.m_btnOK.m_hWnd);
+    });
+    EXPECT_EQ(script.Run(dlg, L"CDlgMacro"), IDOK);
+    if (std::string(GetParam().name) == "random") {
+        // The random steps have names and pauses far beyond the field.
+        EXPECT_GT(longest, 0);
+        EXPECT_GT(mostRepeats, 0);
+    }
+    EXPECT_GE(pauses, longest);
+
+    std::vector<uint8_t> bytes = Stored(L"24GMacro", L"MacroSetting");
+    ASSERT_EQ(bytes.size(), sizeof(tagMACROSETTING));
+    std::unique_ptr<tagMACROSETTING> lib(new tagMACROSETTING);
+    memcpy(lib.get(), bytes.data(), sizeof(tagMACROSETTING));
+    EXPECT_EQ(lib->MacroCount, uint32_t(MAX_USED_MACROS));
+    for (int i = 0; i < MAX_USED_MACROS; ++i) {
+        SCOPED_TRACE(i);
+        const tagMACROINFO& m = lib->Macros[i];
+        EXPECT_LE(m.EventCount, MAX_MACRO_EVENTS);
+        EXPECT_GE(m.RepeatCount, 0);
+        EXPECT_LE(m.RepeatCount, MAX_MACRO_REPEAT);
+        for (const tagMACROEVENT& e : m.Events) EXPECT_LE(e.DelayMs, MAX_MACRO_DELAY_MS);
+        EXPECT_NE(std::find(m.Name, m.Name + MACRO_NAME_CHARS, L'\0'), m.Name + MACRO_NAME_CHARS) << "a terminated name";
+    }
+    const uint8_t* slot99 = reinterpret_cast<const uint8_t*>(&lib->Macros[MAX_USED_MACROS]);
+    EXPECT_EQ(std::count(slot99, slot99 + sizeof(tagMACROINFO), 0), long(sizeof(tagMACROINFO)));
+    EXPECT_EQ(memcmp(lib.get(), &g_MacroData, sizeof(tagMACROSETTING)), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Libraries, MacroDamagedLibrary,
+    ::testing::Values(Damage{"ff", [](tagMACROSETTING& lib) { memset(&lib, 0xFF, sizeof lib); }},
+                      Damage{"random",
+                             [](tagMACROSETTING& lib) {
+                                 std::mt19937 gen(24);
+                                 auto* b = reinterpret_cast<uint8_t*>(&lib);
+                                 for (size_t i = 0; i < sizeof lib; ++i) b[i] = static_cast<uint8_t>(gen());
+                             }}),
+    [](const ::testing::TestParamInfo<Damage>& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -105,7 +105,8 @@ void PlayMacro(int index, HWND hwndMain) {
     if (index < 0) return;
     const tagMACROINFO* macro = FindMacroSlot(g_MacroData, static_cast<uint32_t>(index));
     if (!macro) return;
-    const int passes = macro->Loop ? macro->RepeatCount : 1;
+    // Counts and pauses as the macro editor could have written them.
+    const int passes = MacroPasses(*macro);
     const uint32_t steps = UsedMacroEvents(*macro);
     if (passes <= 0) return;
     CHeldKeys held;
@@ -119,7 +120,7 @@ void PlayMacro(int index, HWND hwndMain) {
             const tagMACROEVENT& step = macro->Events[j];
             PlayInputStep(step.Key, step.Released);
             held.Played(FoldPlayerKey(step.Key), step.Released);
-            Desktop().Sleep(step.DelayMs);
+            Desktop().Sleep(MacroStepDelay(step));
         }
     }
 }

@@ -5,6 +5,8 @@
 #include <engine/players.h>
 
 #include <cstdio>
+#include <cstring>
+#include <random>
 
 namespace {
 
@@ -139,6 +141,73 @@ TEST_F(PlayerTest, MacroSlotsOutsideTheLibraryPlayNothing) {
     EXPECT_TRUE(desk.Input().empty());
     PlayMacro(1);
     EXPECT_EQ(desk.Input(), (Lines{P(0, 'B', kScB, true)}));
+}
+
+// A damaged library (every byte 0xFF, or random bytes) plays as the macro
+// editor could have written it: no pause past the delay field's longest, no
+// more passes than the repeat field's two digits.
+TEST_F(PlayerTest, ADamagedLibraryPlaysWithinTheEditorsBounds) {
+    struct Case {
+        const char* name;
+        void (*fill)(tagMACROSETTING&);
+        int64_t wantNow;  // the virtual clock after slot 0, -1: not checked
+    } cases[] = {
+        // Loop and RepeatCount -1: a looping macro of no passes.
+        {"0xFF", [](tagMACROSETTING& lib) { std::memset(&lib, 0xFF, sizeof lib); }, 0},
+        // Played once: 200 keyboard steps of 50 ms and the longest pause.
+        {"0xFF, once",
+         [](tagMACROSETTING& lib) {
+             std::memset(&lib, 0xFF, sizeof lib);
+             lib.Macros[0].Loop = 0;
+         },
+         200 * (50 + int64_t(MAX_MACRO_DELAY_MS))},
+        {"random",
+         [](tagMACROSETTING& lib) {
+             std::mt19937 gen(24);
+             auto* bytes = reinterpret_cast<uint8_t*>(&lib);
+             for (size_t i = 0; i < sizeof lib; ++i) bytes[i] = static_cast<uint8_t>(gen());
+         },
+         -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.fill(g_MacroData);
+        for (int slot : {0, 1, 2, 3, 98, 99}) {
+            SCOPED_TRACE(slot);
+            desk.Clear();
+            desk.now = 0;
+            desk.foreground = other;
+            // The most steps a typed macro plays; one more brings the
+            // program's own window to the front, which stops the player.
+            const size_t most = size_t(MAX_MACRO_REPEAT) * MAX_MACRO_EVENTS;
+            size_t steps = 0, longest = 0, tooLong = 0;
+            desk.onCall = [&](const DesktopCall& call) {
+                if (call.kind == DesktopCall::Sleep) {
+                    if (call.ms > MAX_MACRO_DELAY_MS) ++tooLong;
+                    if (call.ms == MAX_MACRO_DELAY_MS) ++longest;
+                } else if (++steps > most) {
+                    desk.foreground = own;
+                }
+            };
+            PlayMacro(slot, own);
+            desk.onCall = nullptr;
+            EXPECT_EQ(tooLong, 0u) << "pauses past the longest";
+            EXPECT_LE(steps, most);
+            const tagMACROINFO& m = g_MacroData.Macros[slot];
+            if (MacroPasses(m) > 0 && UsedMacroEvents(m) > 0) {
+                // The bytes' pauses are nearly all beyond the longest.
+                EXPECT_GT(longest, 0u);
+            }
+            if (slot == 0 && c.wantNow >= 0) {
+                EXPECT_EQ(int64_t(desk.now), c.wantNow);
+            }
+        }
+    }
+    // Some random macro loops the most passes: the bound is reached, not
+    // merely never passed.
+    bool most = false;
+    for (int slot = 0; slot < MAX_USED_MACROS; ++slot) most |= MacroPasses(g_MacroData.Macros[slot]) == MAX_MACRO_REPEAT;
+    EXPECT_TRUE(most);
 }
 
 TEST_F(PlayerTest, StepsAreCappedAt200) {

@@ -47,7 +47,7 @@ CString MacroName(const tagMACROINFO& macro);
 void SetMacroName(tagMACROINFO& macro, const CString& name);
 
 // The longest pause the delay field takes, and its six digits.
-enum { kMaxDelayMs = 999999, kDelayDigits = 6, kRepeatDigits = 2 };
+enum { kMaxDelayMs = MAX_MACRO_DELAY_MS, kDelayDigits = 6, kRepeatDigits = 2 };
 // A number field's text as a number: leading digits only (none gives 0),
 // saturating at the largest value of the field instead of overflowing.
 int ParseDelayText(const CString& text);

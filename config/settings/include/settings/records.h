@@ -209,6 +209,26 @@ inline uint32_t UsedMacroEvents(const tagMACROINFO& m) {
     return CapCount(m.EventCount, MAX_MACRO_EVENTS);
 }
 
+// The longest pause after a macro step (the delay field's six digits) and
+// the most passes of a looping macro (the repeat field's two digits) that
+// the macro editor lets a user type. A stored value beyond them, which only
+// a damaged library holds, is read as them: the players run on the user-
+// interface thread, and no stored value may hold it longer than a typed one.
+constexpr uint32_t MAX_MACRO_DELAY_MS = 999999;
+constexpr int32_t MAX_MACRO_REPEAT = 99;
+
+// A step's pause, at most MAX_MACRO_DELAY_MS.
+inline uint32_t MacroStepDelay(const tagMACROEVENT& e) {
+    return e.DelayMs < MAX_MACRO_DELAY_MS ? e.DelayMs : MAX_MACRO_DELAY_MS;
+}
+// A macro's repeat count, from 0 to MAX_MACRO_REPEAT (a negative count, which
+// plays nothing, reads as 0).
+inline int32_t MacroRepeatCount(const tagMACROINFO& m) {
+    return m.RepeatCount < 0 ? 0 : m.RepeatCount < MAX_MACRO_REPEAT ? m.RepeatCount : MAX_MACRO_REPEAT;
+}
+// How often a macro plays: its repeat count when it loops, else once.
+inline int32_t MacroPasses(const tagMACROINFO& m) { return m.Loop ? MacroRepeatCount(m) : 1; }
+
 // Number of macros of a library, at most 100 (the slots there are).
 inline uint32_t UsedMacros(const tagMACROSETTING& lib) {
     return CapCount(lib.MacroCount, MAX_MACROS);
