@@ -22,6 +22,10 @@ Fn BindEntry(HMODULE hLib, const char* name) {
     return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(hLib, name)));
 }
 
+// The icon of each lock, in the model's order.
+const UINT kLockIconIds[lockicons::kLockCount] = {IDI_CAPSLOCK, IDI_NUMLOCK, IDI_SCROLLLOCK};
+const int kLockKeys[lockicons::kLockCount] = {VK_CAPITAL, VK_NUMLOCK, VK_SCROLL};
+
 }  // namespace
 
 IMPLEMENT_DYNAMIC(CGlimra, CWnd)
@@ -32,6 +36,7 @@ BEGIN_MESSAGE_MAP(CGlimra, CWnd)
     ON_MESSAGE(WM_INDICATOR_NOOP, &CGlimra::OnIgnoredMessage)
     ON_MESSAGE(WM_HOOK_KEY, &CGlimra::OnHookKey)
     ON_MESSAGE(WM_INDICATOR_CLOSE, &CGlimra::OnCloseRequest)
+    ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 UINT CGlimra::IconIdForKey(UINT vk) {
@@ -53,12 +58,9 @@ int CGlimra::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     m_hIcon = AfxGetApp()->LoadIcon(IDI_NUMLOCK);
     SetIcon(m_hIcon, TRUE);
 
-    const bool numOn = (GetKeyState(VK_NUMLOCK) & 1) != 0;
-    const bool capsOn = (GetKeyState(VK_CAPITAL) & 1) != 0;
-    const bool scrollOn = (GetKeyState(VK_SCROLL) & 1) != 0;
-    if (capsOn) NotifyIcon(NIM_ADD, IDI_CAPSLOCK);
-    if (numOn) NotifyIcon(NIM_ADD, IDI_NUMLOCK);
-    if (scrollOn) NotifyIcon(NIM_ADD, IDI_SCROLLLOCK);
+    for (int l = 0; l < lockicons::kLockCount; ++l) m_Locks.on[l] = (GetKeyState(kLockKeys[l]) & 1) != 0;
+    m_nTaskbarCreated = TaskbarCreatedMessage();
+    AddIcons(lockicons::Event::Create);
 
     LoadHookLibrary();
     if (m_pfnInstallHook) m_pfnInstallHook(m_hWnd);
@@ -99,8 +101,49 @@ LRESULT CGlimra::OnHookKey(WPARAM wParam, LPARAM) {
     // Press and release both land here; the state read at the release is
     // the final one, so the flags are not needed.
     const bool on = (GetKeyState(static_cast<int>(wParam)) & 1) != 0;
-    NotifyIcon(on ? NIM_ADD : NIM_DELETE, id);
+    lockicons::Lock lock = lockicons::kCaps;
+    for (int l = 0; l < lockicons::kLockCount; ++l)
+        if (kLockIconIds[l] == id) lock = static_cast<lockicons::Lock>(l);
+    if (lockicons::TakeKey(m_Locks, lock, on))
+        AddIcon(lock);
+    else
+        NotifyIcon(NIM_DELETE, id);
+    UpdateRetryTimer();
     return 1;
+}
+
+LRESULT CGlimra::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (m_nTaskbarCreated != 0 && message == m_nTaskbarCreated) {
+        if (!m_bDestroyHandled) AddIcons(lockicons::Event::TaskbarCreated);
+        return 0;
+    }
+    return CWnd::WindowProc(message, wParam, lParam);
+}
+
+void CGlimra::OnTimer(UINT_PTR nIDEvent) {
+    if (nIDEvent == GLIMRA_TIMER_ICON_RETRY && !m_bDestroyHandled) AddIcons(lockicons::Event::RetryTick);
+    CWnd::OnTimer(nIDEvent);
+}
+
+void CGlimra::AddIcons(lockicons::Event event) {
+    const unsigned bits = lockicons::IconsToAdd(event, m_Locks);
+    for (int l = 0; l < lockicons::kLockCount; ++l)
+        if (bits & (1u << l)) AddIcon(static_cast<lockicons::Lock>(l));
+    UpdateRetryTimer();
+}
+
+void CGlimra::AddIcon(lockicons::Lock lock) {
+    const UINT id = kLockIconIds[lock];
+    const bool added = NotifyIcon(NIM_ADD, id) != FALSE;
+    const bool present = !added && TrayIconPresent(*m_pTrayPort, m_hWnd, id);
+    lockicons::AfterAdd(m_Locks, lock, added, present);
+}
+
+void CGlimra::UpdateRetryTimer() {
+    if (lockicons::NeedsRetry(m_Locks))
+        SetTimer(GLIMRA_TIMER_ICON_RETRY, GLIMRA_ICON_RETRY_MS, nullptr);
+    else
+        KillTimer(GLIMRA_TIMER_ICON_RETRY);
 }
 
 LRESULT CGlimra::OnIgnoredMessage(WPARAM, LPARAM) { return 0; }
@@ -114,10 +157,12 @@ void CGlimra::OnDestroy() {
     CWnd::OnDestroy();
     OutputDebugStringW(L"Glimra DestoryWindow");
     m_bDestroyHandled = true;
+    KillTimer(GLIMRA_TIMER_ICON_RETRY);
 
     NotifyIcon(NIM_DELETE, IDI_CAPSLOCK);
     NotifyIcon(NIM_DELETE, IDI_NUMLOCK);
     NotifyIcon(NIM_DELETE, IDI_SCROLLLOCK);
+    m_Locks = lockicons::State();
 
     if (m_pfnSetHookStatus) m_pfnSetHookStatus(0);
     if (m_pfnRemoveHook) m_pfnRemoveHook();
@@ -130,7 +175,7 @@ void CGlimra::OnDestroy() {
     }
 }
 
-void CGlimra::NotifyIcon(DWORD dwMessage, UINT nID) {
+BOOL CGlimra::NotifyIcon(DWORD dwMessage, UINT nID) {
     NOTIFYICONDATAW nid;
     ZeroMemory(&nid, sizeof nid);
     nid.cbSize = sizeof nid;
@@ -140,5 +185,5 @@ void CGlimra::NotifyIcon(DWORD dwMessage, UINT nID) {
         nid.uFlags = NIF_ICON;
         nid.hIcon = LoadLockIcon(AfxGetResourceHandle(), nID);
     }
-    Shell_NotifyIconW(dwMessage, &nid);
+    return m_pTrayPort->Notify(dwMessage, &nid);
 }

@@ -12,6 +12,8 @@
 #include "lock_keys_env.h"
 #include "qxtest/qxtest.h"
 
+#include <vector>
+
 #include "Glimra.h"
 #include "resource.h"
 
@@ -28,6 +30,45 @@ struct Locks {
     bool caps, num, scroll;
 };
 
+// The shell's notification area with every call recorded; the first
+// failAdds adds are refused without reaching it.
+class CRecordingTray : public CTrayPort {
+public:
+    struct Call {
+        DWORD message;
+        UINT id;
+        BOOL result;
+    };
+    BOOL Notify(DWORD message, NOTIFYICONDATAW* data) override {
+        BOOL result;
+        if (message == NIM_ADD && failAdds > 0) {
+            --failAdds;
+            result = FALSE;
+        } else {
+            result = CTrayPort::Notify(message, data);
+        }
+        calls.push_back({message, data->uID, result});
+        return result;
+    }
+    // Adds of the icon that succeeded (succeeded true) or failed.
+    int Adds(UINT id, bool succeeded) const {
+        int n = 0;
+        for (const Call& c : calls) n += c.message == NIM_ADD && c.id == id && (c.result != FALSE) == succeeded;
+        return n;
+    }
+    int failAdds = 0;
+    std::vector<Call> calls;
+};
+
+// What the shell does when it ends: its icons go.
+void RemoveIconFromOutside(HWND owner, UINT id) {
+    NOTIFYICONDATAW nid = {};
+    nid.cbSize = sizeof nid;
+    nid.hWnd = owner;
+    nid.uID = id;
+    ASSERT_TRUE(Shell_NotifyIconW(NIM_DELETE, &nid));
+}
+
 class GlimraWindow : public ::testing::Test {
 protected:
     void SetUp() override { QX_REQUIRE_DISPLAY(); }
@@ -37,6 +78,7 @@ protected:
         ASSERT_TRUE(SetLock(VK_CAPITAL, on.caps));
         ASSERT_TRUE(SetLock(VK_NUMLOCK, on.num));
         ASSERT_TRUE(SetLock(VK_SCROLL, on.scroll));
+        wnd.m_pTrayPort = &tray;
         ASSERT_TRUE(wnd.CreateEx(0, AfxRegisterWndClass(0), L"GlimraWindowTest", WS_POPUP, 1, 1, 1, 1, nullptr,
                                  nullptr));
         // No Glimra.dll beside this test: every icon change below comes from
@@ -55,6 +97,7 @@ protected:
         if (wnd.GetSafeHwnd()) wnd.DestroyWindow();
     }
 
+    CRecordingTray tray;
     CGlimra wnd;
 };
 
@@ -109,6 +152,63 @@ TEST_F(GlimraWindow, KeyMessagesSetTheIconOfTheirLockFromItsState) {
         EXPECT_EQ(wnd.SendMessage(WM_HOOK_KEY, s.vk, static_cast<LPARAM>(s.flags)), 1);
         ExpectIcons(s.icons);
     }
+}
+
+// A new notification area ("TaskbarCreated", sent as the shell sends it)
+// gets the icons of the locks that are on, each once; announced again while
+// they are there, nothing is added twice and no retry starts.
+TEST_F(GlimraWindow, TaskbarCreatedAddsTheIconsOfTheLocksThatAreOn) {
+    CreateWith({true, false, true});
+    ExpectIcons({true, false, true});
+    const UINT created = RegisterWindowMessageW(L"TaskbarCreated");
+    ASSERT_NE(created, 0u);
+    const HWND h = wnd.GetSafeHwnd();
+    RemoveIconFromOutside(h, kCapsIcon);
+    RemoveIconFromOutside(h, kScrollIcon);
+    ExpectIcons({false, false, false});
+    tray.calls.clear();
+    // Sent: handled when the call returns.
+    EXPECT_EQ(wnd.SendMessage(created, 0, 0), 0);
+    EXPECT_TRUE(IconPresent(h, kCapsIcon));
+    EXPECT_TRUE(IconPresent(h, kScrollIcon));
+    EXPECT_FALSE(IconPresent(h, kNumIcon));
+    EXPECT_EQ(tray.Adds(kCapsIcon, true), 1);
+    EXPECT_EQ(tray.Adds(kScrollIcon, true), 1);
+    EXPECT_EQ(tray.Adds(kNumIcon, true) + tray.Adds(kNumIcon, false), 0);
+
+    tray.calls.clear();
+    wnd.SendMessage(created, 0, 0);
+    EXPECT_EQ(tray.Adds(kCapsIcon, true) + tray.Adds(kScrollIcon, true), 0);
+    EXPECT_EQ(tray.Adds(kCapsIcon, false) + tray.Adds(kScrollIcon, false), 2) << "refused as second icons";
+    EXPECT_FALSE(::KillTimer(h, GLIMRA_TIMER_ICON_RETRY)) << "no retry timer runs";
+    // One icon each: one removal leaves none.
+    RemoveIconFromOutside(h, kCapsIcon);
+    RemoveIconFromOutside(h, kScrollIcon);
+    ExpectIcons({false, false, false});
+}
+
+// An add that fails at creation, and one that fails for a key, are tried
+// again on the retry timer until they succeed; then the timer stops.
+TEST_F(GlimraWindow, AFailedAddIsTriedAgainOnTheRetryTimer) {
+    tray.failAdds = 2;
+    CreateWith({false, true, false});
+    const HWND h = wnd.GetSafeHwnd();
+    EXPECT_EQ(tray.Adds(kNumIcon, false), 1);
+    EXPECT_FALSE(IconPresent(h, kNumIcon));
+    // The timer runs on this thread's messages.
+    EXPECT_TRUE(qxtest::PumpUntil([&] { return IconPresent(h, kNumIcon); }, 15000)) << "the icon never came";
+    EXPECT_EQ(tray.Adds(kNumIcon, false), 2);
+    EXPECT_EQ(tray.Adds(kNumIcon, true), 1);
+    EXPECT_FALSE(::KillTimer(h, GLIMRA_TIMER_ICON_RETRY)) << "the retry timer stopped";
+
+    tray.failAdds = 1;
+    ASSERT_TRUE(SetLock(VK_CAPITAL, true));
+    EXPECT_EQ(wnd.SendMessage(WM_HOOK_KEY, VK_CAPITAL, 0), 1);
+    EXPECT_EQ(tray.Adds(kCapsIcon, false), 1);
+    EXPECT_TRUE(qxtest::PumpUntil([&] { return IconPresent(h, kCapsIcon); }, 15000)) << "the icon never came";
+    EXPECT_EQ(tray.Adds(kCapsIcon, true), 1);
+    EXPECT_FALSE(::KillTimer(h, GLIMRA_TIMER_ICON_RETRY)) << "the retry timer stopped";
+    ExpectIcons({true, true, false});
 }
 
 }  // namespace

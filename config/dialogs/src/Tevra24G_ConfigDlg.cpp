@@ -343,6 +343,8 @@ void CTevra24G_ConfigDlg::OnTimer(UINT_PTR nIDEvent) {
             UpdateDriverFilters(this);
             KillTimer(QX_TIMER_LINK_RETRY);
         }
+    } else if (nIDEvent == QX_TIMER_TRAY_RETRY) {
+        OnTrayIconEvent(mainwnd::TrayEvent::RetryTick);
     } else if (nIDEvent == QX_TIMER_WHEEL_HOLDOFF) {
         g_bWheelHoldOff = FALSE;
         KillTimer(QX_TIMER_WHEEL_HOLDOFF);

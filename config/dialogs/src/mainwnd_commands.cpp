@@ -258,6 +258,10 @@ void CTevra24G_ConfigDlg::ClosePopupMenu() {
 }
 
 LRESULT CTevra24G_ConfigDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (m_nTaskbarCreated != 0 && message == m_nTaskbarCreated) {
+        OnTrayIconEvent(mainwnd::TrayEvent::TaskbarCreated);
+        return 0;
+    }
     switch (message) {
     case WM_COMMAND:
         if (mainwnd::IsTrayModelCommand(wParam)) {

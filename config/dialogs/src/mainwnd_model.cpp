@@ -83,6 +83,20 @@ TrayAction TrayActionFor(LPARAM mouseMessage) {
     }
 }
 
+bool TrayIconAddsOn(TrayEvent event, bool shown) {
+    switch (event) {
+    case TrayEvent::Start:
+    case TrayEvent::TaskbarCreated: return true;
+    case TrayEvent::RetryTick: return !shown;
+    }
+    return false;
+}
+
+TrayAddOutcome AfterTrayAdd(bool added, bool present) {
+    const bool shown = added || present;
+    return {shown, !shown};
+}
+
 void FillTrayIconData(NOTIFYICONDATAW& data, HWND hWnd, HICON hIcon, const CString& title) {
     memset(&data, 0, sizeof(data));
     data.cbSize = sizeof(NOTIFYICONDATAW);

@@ -19,8 +19,22 @@
 BOOL CTevra24G_ConfigDlg::AddTrayIcon() {
     // The title is set later in the initialisation: take it from the text table.
     mainwnd::FillTrayIconData(m_TrayIconData, m_hWnd, m_hIcon, g_LanguageTexts[L"tc_mouse_title"]);
-    Shell_NotifyIconW(NIM_ADD, &m_TrayIconData);
-    return TRUE;
+    m_nTaskbarCreated = TaskbarCreatedMessage();
+    OnTrayIconEvent(mainwnd::TrayEvent::Start);
+    return m_bTrayIconShown ? TRUE : FALSE;
+}
+
+void CTevra24G_ConfigDlg::OnTrayIconEvent(mainwnd::TrayEvent event) {
+    if (m_TrayIconData.cbSize == 0) return;  // no icon before the start or after the shutdown
+    if (!mainwnd::TrayIconAddsOn(event, m_bTrayIconShown)) return;
+    const bool added = m_pTrayPort->Notify(NIM_ADD, &m_TrayIconData) != FALSE;
+    const bool present = !added && TrayIconPresent(*m_pTrayPort, m_hWnd, m_TrayIconData.uID);
+    const mainwnd::TrayAddOutcome outcome = mainwnd::AfterTrayAdd(added, present);
+    m_bTrayIconShown = outcome.shown;
+    if (outcome.retryTimer)
+        SetTimer(QX_TIMER_TRAY_RETRY, QX_TRAY_RETRY_MS);
+    else
+        KillTimer(QX_TIMER_TRAY_RETRY);
 }
 
 LRESULT CTevra24G_ConfigDlg::OnTrayNotify(WPARAM, LPARAM lParam) {
@@ -201,8 +215,9 @@ BOOL CTevra24G_ConfigDlg::DestroyWindow() {
             g_DeviceDataArray.RemoveAll();
             break;
         case mainwnd::ShutdownStep::RemoveTrayIcon:
-            if (m_TrayIconData.cbSize != 0) Shell_NotifyIconW(NIM_DELETE, &m_TrayIconData);
+            if (m_TrayIconData.cbSize != 0) m_pTrayPort->Notify(NIM_DELETE, &m_TrayIconData);
             m_TrayIconData.cbSize = 0;
+            m_bTrayIconShown = false;
             break;
         case mainwnd::ShutdownStep::UnregisterDeviceNotification:
             if (g_hDevNotify != nullptr) UnregisterDeviceNotification(g_hDevNotify);
@@ -223,6 +238,7 @@ BOOL CTevra24G_ConfigDlg::DestroyWindow() {
         }
     }
     KillTimer(QX_TIMER_LINK_RETRY);
+    KillTimer(QX_TIMER_TRAY_RETRY);
     KillTimer(QX_TIMER_WHEEL_HOLDOFF);
     return CDialog::DestroyWindow();
 }

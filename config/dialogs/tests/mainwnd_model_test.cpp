@@ -154,6 +154,41 @@ TEST(Tray, IconRecordTakesTheTitleAndTheBalloon) {
     EXPECT_EQ(wcslen(data.szInfo), 255u);
 }
 
+// The icon's life: added at start and on every new notification area, tried
+// again on the retry timer only while it is missing; an add refused because
+// the icon is there leaves it shown and stops the retries.
+TEST(Tray, IconIsAddedAgainAndAFailedAddRetried) {
+    const struct {
+        TrayEvent event;
+        bool shown;
+        bool adds;
+    } events[] = {
+        {TrayEvent::Start, false, true},
+        {TrayEvent::TaskbarCreated, false, true},
+        // A new notification area holds none of the old icons, whatever the
+        // window last saw.
+        {TrayEvent::TaskbarCreated, true, true},
+        {TrayEvent::RetryTick, false, true},
+        {TrayEvent::RetryTick, true, false},
+    };
+    for (const auto& e : events)
+        EXPECT_EQ(TrayIconAddsOn(e.event, e.shown), e.adds) << int(e.event) << " shown " << e.shown;
+
+    const struct {
+        bool added, present;
+        bool shown, retry;
+    } adds[] = {
+        {true, false, true, false},
+        {false, true, true, false},   // the icon was there already: no second one, no retry
+        {false, false, false, true},  // a real failure: the timer tries again
+    };
+    for (const auto& a : adds) {
+        TrayAddOutcome o = AfterTrayAdd(a.added, a.present);
+        EXPECT_EQ(o.shown, a.shown) << a.added << a.present;
+        EXPECT_EQ(o.retryTimer, a.retry) << a.added << a.present;
+    }
+}
+
 TEST(Tray, MenuOfSeveralModelsMarksTheCurrentOne) {
     tagDEVICE_ITEM list[kDeviceListSize] = {};
     list[0] = {0x9060, L"Tevra K20"};

@@ -207,6 +207,7 @@ protected:
         ZeroRecord(g_CurUiInfo);
         UiCall ui;
         CTevra24G_ConfigDlg dlg(model);
+        if (tray_ != nullptr) dlg.m_pTrayPort = tray_;
         DWORD thread = GetCurrentThreadId();
         std::atomic<bool> done{false};
         std::thread helper([&] {
@@ -255,7 +256,47 @@ protected:
     bool previousPortSet_ = false;
     AfxModalBoxHandler previousBoxes_ = nullptr;
     HWND lastHwnd_ = nullptr;
+    CTrayPort* tray_ = nullptr;  // the window's notification area when set
 };
+
+// The shell's notification area with every call recorded (on the window's
+// thread); the first failAdds adds are refused without reaching it.
+class CRecordingTray : public CTrayPort {
+public:
+    struct Call {
+        DWORD message;
+        UINT id;
+        BOOL result;
+        std::wstring tip;
+    };
+    BOOL Notify(DWORD message, NOTIFYICONDATAW* data) override {
+        BOOL result;
+        if (message == NIM_ADD && failAdds > 0) {
+            --failAdds;
+            result = FALSE;
+        } else {
+            result = CTrayPort::Notify(message, data);
+        }
+        calls.push_back({message, data->uID, result, data->szTip});
+        return result;
+    }
+    int Count(DWORD message, BOOL result) const {
+        int n = 0;
+        for (const Call& c : calls) n += c.message == message && (c.result != FALSE) == (result != FALSE);
+        return n;
+    }
+    int failAdds = 0;
+    std::vector<Call> calls;
+};
+
+// What the shell does when it ends: its icons go.
+bool RemoveIconFromOutside(HWND owner) {
+    NOTIFYICONDATAW nid = {};
+    nid.cbSize = sizeof nid;
+    nid.hWnd = owner;
+    nid.uID = 0;
+    return Shell_NotifyIconW(NIM_DELETE, &nid) != FALSE;
+}
 
 const UINT kM3 = 0x1001, kK20 = 0x2001, kMK12 = 0x3001;
 
@@ -922,5 +963,99 @@ TEST_F(MainWindowRun, DraggingAFreePointMovesTheWindow) {
         }, 3000));
         ui([&] { EXPECT_EQ(dlg.m_pDeviceMenu, nullptr); });
         PointerTo({5, 5});
+    });
+}
+
+// A new notification area ("TaskbarCreated", sent as the shell sends it to
+// every top-level window) gets the icon again with its tip; announced again
+// while the icon is there, it stays one icon and no retry starts.
+TEST_F(MainWindowRun, TaskbarCreatedAddsTheIconAgainOnce) {
+    CRecordingTray tray;
+    tray_ = &tray;
+    const UINT created = RegisterWindowMessageW(L"TaskbarCreated");
+    ASSERT_NE(created, 0u);
+    Run(kM3, [&](CTevra24G_ConfigDlg& dlg, const UiCall& ui, DWORD) {
+        HWND hwnd = nullptr;
+        CString title;
+        ui([&] {
+            Remember(dlg);
+            hwnd = dlg.m_hWnd;
+            title = g_LanguageTexts[L"tc_mouse_title"];
+            EXPECT_TRUE(IconPresent(hwnd));
+            EXPECT_EQ(tray.Count(NIM_ADD, TRUE), 1);
+            tray.calls.clear();
+        });
+        ASSERT_TRUE(RemoveIconFromOutside(hwnd));
+        ASSERT_FALSE(IconPresent(hwnd));
+        // Sent: handled when the call returns.
+        SendMessageW(hwnd, created, 0, 0);
+        EXPECT_TRUE(IconPresent(hwnd));
+        ui([&] {
+            ASSERT_EQ(tray.calls.size(), 1u);
+            EXPECT_EQ(tray.calls[0].message, static_cast<DWORD>(NIM_ADD));
+            EXPECT_TRUE(tray.calls[0].result);
+            EXPECT_EQ(tray.calls[0].id, 0u);
+            EXPECT_EQ(tray.calls[0].tip, std::wstring(title.GetString()));
+            EXPECT_FALSE(title.IsEmpty());
+            EXPECT_TRUE(dlg.m_bTrayIconShown);
+            tray.calls.clear();
+        });
+        // Once more, with the icon there: the add is refused as a second
+        // icon of the same id, the probe finds the one there.
+        SendMessageW(hwnd, created, 0, 0);
+        ui([&] {
+            EXPECT_EQ(tray.Count(NIM_ADD, TRUE), 0);
+            EXPECT_EQ(tray.Count(NIM_ADD, FALSE), 1);
+            EXPECT_TRUE(dlg.m_bTrayIconShown);
+            EXPECT_FALSE(::KillTimer(dlg.m_hWnd, QX_TIMER_TRAY_RETRY)) << "no retry timer runs";
+        });
+        // One icon: one removal leaves none.
+        ASSERT_TRUE(RemoveIconFromOutside(hwnd));
+        EXPECT_FALSE(IconPresent(hwnd));
+        SendMessageW(hwnd, created, 0, 0);
+        EXPECT_TRUE(IconPresent(hwnd));
+    });
+}
+
+// An add that fails at start is tried again on the retry timer until one
+// succeeds, then the timer stops.
+TEST_F(MainWindowRun, AFailedAddIsTriedAgainOnTheRetryTimer) {
+    CRecordingTray tray;
+    tray.failAdds = 2;
+    tray_ = &tray;
+    Run(kM3, [&](CTevra24G_ConfigDlg& dlg, const UiCall& ui, DWORD) {
+        ui([&] { Remember(dlg); });
+        EXPECT_TRUE(WaitUi(ui, [&] { return IconPresent(dlg.m_hWnd); }, 15000)) << "the icon never came";
+        ui([&] {
+            EXPECT_EQ(tray.Count(NIM_ADD, FALSE), 2);
+            EXPECT_EQ(tray.Count(NIM_ADD, TRUE), 1);
+            EXPECT_TRUE(dlg.m_bTrayIconShown);
+            EXPECT_FALSE(::KillTimer(dlg.m_hWnd, QX_TIMER_TRAY_RETRY)) << "the retry timer stopped";
+        });
+    });
+}
+
+// Every add fails until the shell comes back; with the retry timer stopped by
+// the test, only the announcement can bring the icon.
+TEST_F(MainWindowRun, ANewNotificationAreaAddsAMissingIcon) {
+    CRecordingTray down;
+    down.failAdds = 1000000;
+    tray_ = &down;
+    Run(kM3, [&](CTevra24G_ConfigDlg& dlg, const UiCall& ui, DWORD) {
+        HWND hwnd = nullptr;
+        ui([&] {
+            Remember(dlg);
+            hwnd = dlg.m_hWnd;
+            EXPECT_FALSE(dlg.m_bTrayIconShown);
+            EXPECT_FALSE(IconPresent(hwnd));
+            EXPECT_TRUE(::KillTimer(hwnd, QX_TIMER_TRAY_RETRY)) << "a failed add starts the retry timer";
+            down.failAdds = 0;
+        });
+        SendMessageW(hwnd, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+        EXPECT_TRUE(IconPresent(hwnd));
+        ui([&] {
+            EXPECT_TRUE(dlg.m_bTrayIconShown);
+            EXPECT_EQ(down.Count(NIM_ADD, TRUE), 1);
+        });
     });
 }

@@ -13,6 +13,7 @@
 
 #include <classlib/classlib.h>
 #include <classlib/gdiplus.h>
+#include <classlib/trayport.h>
 #include <controls/bitmapbtn.h>
 #include <controls/bmppopfold.h>
 #include <controls/gdibitmapbtn.h>
@@ -75,7 +76,12 @@ public:
     void ClosePopupMenu();
 
     // --- tray, arrival, timers and shutdown
+    // Adds the tray icon at start; TRUE when it is in the notification area
+    // (else the retry timer tries again).
     BOOL AddTrayIcon();
+    // Carries out what mainwnd::TrayIconAddsOn and AfterTrayAdd decide for
+    // the event.
+    void OnTrayIconEvent(mainwnd::TrayEvent event);
     void ShowTrayMenu();
     afx_msg LRESULT OnTrayNotify(WPARAM wParam, LPARAM lParam);
     afx_msg void OnTrayConfig();
@@ -100,6 +106,10 @@ public:
     // --- members
     HICON m_hIcon = nullptr;
     NOTIFYICONDATAW m_TrayIconData = {};
+    CTrayPort m_SystemTray;                  // the shell's notification area
+    CTrayPort* m_pTrayPort = &m_SystemTray;  // every tray call goes here (a test may point it elsewhere)
+    bool m_bTrayIconShown = false;           // the last add or probe found the icon there
+    UINT m_nTaskbarCreated = 0;              // the registered "TaskbarCreated" message, 0 without one
     WCHAR m_szRegPath[MAX_PATH] = {};
     CDlgMouse* m_pDlgMouse = nullptr;       // the pages come with their own sources; null while absent
     CDlgKeyBoard* m_pDlgKeyBoard = nullptr;
@@ -137,7 +147,8 @@ protected:
     afx_msg void OnActivateApp(BOOL bActive, DWORD dwThreadID);
     afx_msg BOOL OnDeviceChange(UINT nEventType, DWORD_PTR dwData);
     afx_msg void OnWindowPosChanging(WINDOWPOS* lpwndpos);
-    // Timer 320 retries the driver link; timer 324 ends the wheel hold-off.
+    // Timer 320 retries the driver link, timer 321 the tray icon; timer 324
+    // ends the wheel hold-off.
     afx_msg void OnTimer(UINT_PTR nIDEvent);
 
     DECLARE_MESSAGE_MAP()

@@ -18,6 +18,8 @@
 // Timers of the main window.
 #define QX_TIMER_LINK_RETRY 320     // reopen the driver link every 500 ms until it opens
 #define QX_LINK_RETRY_MS    500
+#define QX_TIMER_TRAY_RETRY 321     // add the tray icon again every second until it is there
+#define QX_TRAY_RETRY_MS    1000
 
 // The models offered by the tray and device menus.
 struct tagDEVICE_ITEM {
@@ -91,6 +93,23 @@ inline UINT TrayModelId(WPARAM wParam) { return static_cast<UINT>(wParam) & 0x1F
 void FillTrayIconData(NOTIFYICONDATAW& data, HWND hWnd, HICON hIcon, const CString& title);
 constexpr DWORD kTrayIconFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP | NIF_INFO;
 constexpr UINT kBalloonTimeout = 5000;
+
+// The tray icon's life. It is added at start. A new notification area (the
+// shell started again and announced itself with "TaskbarCreated") holds none
+// of the icons of before: the icon is added again, with the same record. An
+// add that failed is tried again on the next tick of the retry timer, which
+// runs only while the icon is missing, one add per tick.
+enum class TrayEvent { Start, TaskbarCreated, RetryTick };
+// Whether the event calls for an add, given whether the icon is there.
+bool TrayIconAddsOn(TrayEvent event, bool shown);
+// What an add leaves. An add that failed because the icon is there already
+// (a second announcement, or a shell that did not really start again) is
+// told from a real failure by a presence probe: present counts as shown.
+struct TrayAddOutcome {
+    bool shown;       // the icon is in the notification area
+    bool retryTimer;  // the retry timer runs (else it is stopped)
+};
+TrayAddOutcome AfterTrayAdd(bool added, bool present);
 
 // One owner-drawn tray-menu item.
 struct TrayItem {
