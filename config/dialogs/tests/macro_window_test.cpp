@@ -582,6 +582,7 @@ TEST_P(MacroDamagedLibrary, IsShownAndStoredWithinTheEditorsBounds) {
             EXPECT_EQ(dlg.m_editor.SelectedMacro(), row);
             look(h);
         }
+        EXPECT_TRUE(choicetest::Screenshot(h, std::string(GetParam().name) == "ff" ? L"macro_damaged_ff" : L"macro_damaged_random"));
         choicetest::Click(dlg.m_btnOK.m_hWnd);
     });
     EXPECT_EQ(script.Run(dlg, L"CDlgMacro"), IDOK);
