@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # tools/qxdriver against bad input and repeated calls, in a prefix of its own:
-#   qxdriver_test.sh <qxwkmdrv.sys> <a 32-bit image> <prefix dir>
+#   qxdriver_test.sh <qxwkmdrv.sys> <a 32-bit program> <a 64-bit program> <prefix dir>
 # Each bad case must end with exit 1, one line saying why, and no service and
 # no copied image left in the prefix.
 set -uo pipefail
-sys=$1 image32=$2 prefix=$3
+sys=$1 image32=$2 user64=$3 prefix=$4
 here=$(cd "$(dirname "$0")" && pwd)
 qxdriver=$here/../../tools/qxdriver
 export QX_WINEPREFIX=$prefix
@@ -29,16 +29,14 @@ nothing_left() {
 printf 'this is no driver' >"$work/text.sys"
 head -c 40 "$sys" >"$work/short.sys"
 head -c 1024 "$sys" >"$work/damaged.sys"
-# A 64-bit program image: the right machine, the wrong subsystem.
-user64=$(ls "$here"/../../build/win64/stage/*.exe 2>/dev/null | head -n 1)
 cases=(
     "missing image|$work/none.sys|no driver image"
     "not an image|$work/text.sys|no MZ header"
     "truncated header|$work/short.sys|truncated header"
     "32-bit image|$image32|not a 64-bit image"
+    "user-mode image|$user64|not a kernel-mode image"
     "damaged image|$work/damaged.sys|kernel host did not start"
 )
-[ -n "$user64" ] && cases+=("user-mode image|$user64|not a kernel-mode image")
 for c in "${cases[@]}"; do
     IFS='|' read -r name img want <<<"$c"
     out=$("$qxdriver" load --quiet --image "$img" 2>&1 >/dev/null); rc=$?
