@@ -22,7 +22,11 @@ TEST_F(Stress, TwoCompletionThreadsAFetcherAndSemaphoreChanges) {
     constexpr int kReports = 3000;
     std::atomic<bool> failed{false};
     std::atomic<int> running{2};
+    // The producers start once the first semaphore is held, so that on a
+    // loaded machine they cannot be done before any report is swallowed.
+    std::atomic<bool> go{false};
     auto producer = [&](simk::InterfaceId i, bool isMouse) {
+        while (!go) std::this_thread::yield();
         for (int n = 0; n < kReports; ++n) {
             Bytes report = isMouse ? Bytes{0, static_cast<uint8_t>(n % 2), 0, 0, 0, 0, static_cast<uint8_t>(n % 3 == 0), 0}
                                    : Bytes{0, 0, static_cast<uint8_t>(n % 2 ? 0x3A : 0), 0, 0, 0, 0, 0};
@@ -48,6 +52,13 @@ TEST_F(Stress, TwoCompletionThreadsAFetcherAndSemaphoreChanges) {
             EXPECT_EQ(r.status, QX_STATUS_SUCCESS);
             if (r.status == QX_STATUS_SUCCESS) ++fetchedHere;
         };
+        if (rounds == 1) {
+            go = true;
+            // The first word of the first round, whenever the producers get to run.
+            bool first = simk::WaitSemaphore(proc_, sem, 30000);
+            EXPECT_TRUE(first) << "no word within 30 s";
+            if (first) fetch();
+        }
         for (int k = 0; k < 300; ++k) {
             if (!simk::WaitSemaphore(proc_, sem, 1)) continue;
             // One unit, one word: the fetch never finds the ring empty.
