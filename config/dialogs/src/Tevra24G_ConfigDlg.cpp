@@ -8,6 +8,7 @@
 #include <dialogs/mainwnd_paint.h>
 #include <engine/actions.h>
 #include <resource.h>
+#include <settings/devicelist.h>
 #include <settings/language.h>
 #include <settings/libslots.h>
 #include <settings/oskind.h>
@@ -83,9 +84,8 @@ void AllowExitRequest(HWND hWnd) {
 
 // "<program folder><rest>" into a buffer of MAX_PATH characters; false when
 // it does not fit.
-bool ProgramPath(WCHAR (&buf)[MAX_PATH], const WCHAR* format, const WCHAR* name = nullptr) {
-    int n = name ? _snwprintf(buf, MAX_PATH, format, theApp.m_szModuleDir, name)
-                 : _snwprintf(buf, MAX_PATH, format, theApp.m_szModuleDir);
+bool ProgramPath(WCHAR (&buf)[MAX_PATH], const WCHAR* format) {
+    int n = _snwprintf(buf, MAX_PATH, format, theApp.m_szModuleDir);
     if (n < 0 || n >= MAX_PATH) {
         buf[0] = 0;
         return false;
@@ -93,17 +93,17 @@ bool ProgramPath(WCHAR (&buf)[MAX_PATH], const WCHAR* format, const WCHAR* name 
     return true;
 }
 
-// The current layout's name as a terminated text.
-CString CurrentModelName() {
-    WCHAR name[UI_TEXT_CHARS + 1] = {};
-    CopyBoundedText(name, UI_TEXT_CHARS + 1, g_CurUiInfo.Name, UI_TEXT_CHARS);
-    return name;
+// A picture of the skin folder (null when its path does not fit).
+Gdiplus::Bitmap* LoadSkinPicture(const CString& path) { return path.IsEmpty() ? nullptr : new Gdiplus::Bitmap(path); }
+
+// The current model's device picture.
+Gdiplus::Bitmap* LoadDevicePictureFile() {
+    return LoadSkinPicture(ModelSkinFilePath(theApp.m_szModuleDir, g_CurUiInfo, L"Tevra_Device.png"));
 }
 
-Gdiplus::Bitmap* LoadSkinPicture(const WCHAR* format, const WCHAR* name = nullptr) {
-    WCHAR path[MAX_PATH];
-    if (!ProgramPath(path, format, name)) return nullptr;
-    return new Gdiplus::Bitmap(path);
+// A picture every model shares.
+Gdiplus::Bitmap* LoadSharedSkinPicture(const WCHAR* file) {
+    return LoadSkinPicture(SkinFilePath(theApp.m_szModuleDir, nullptr, file));
 }
 
 }  // namespace
@@ -150,15 +150,14 @@ void CTevra24G_ConfigDlg::StartLinkOrRetry() {
 }
 
 void CTevra24G_ConfigDlg::InitData() {
-    CString name = CurrentModelName();
+    CString name = LayoutModelName(g_CurUiInfo);
     int n = _snwprintf(m_szRegPath, MAX_PATH, L"Software\\Tevra\\VO24D\\%s", static_cast<LPCWSTR>(name));
     if (n < 0 || n >= MAX_PATH) m_szRegPath[MAX_PATH - 1] = 0;
     mainwnd::BuildDeviceList(g_DeviceUiArray.GetData(), static_cast<int>(g_DeviceUiArray.GetSize()), m_DeviceList);
 }
 
 void CTevra24G_ConfigDlg::CreateSkinControls() {
-    CString name = CurrentModelName();
-    m_pDevicePicA = LoadSkinPicture(L"%sskins\\%s\\Tevra_Device.png", name);
+    m_pDevicePicA = LoadDevicePictureFile();
     m_bDevicePicInA = 1;
 
     m_bmpNormal.LoadBitmap(IDB_MAIN_NORMAL);
@@ -189,9 +188,9 @@ void CTevra24G_ConfigDlg::CreateSkinControls() {
     for (int i = 0; i < 5; ++i) create(mainwnd::kButtonPlaces[i]);  // up to Restore
 
     // The page tabs show whole tab pictures of their own.
-    Gdiplus::Bitmap* tabNormal = LoadSkinPicture(L"%sskins\\device_button_normal.png");
-    Gdiplus::Bitmap* tabOver = LoadSkinPicture(L"%sskins\\device_button_over.png");
-    Gdiplus::Bitmap* tabDown = LoadSkinPicture(L"%sskins\\device_button_down.png");
+    Gdiplus::Bitmap* tabNormal = LoadSharedSkinPicture(L"device_button_normal.png");
+    Gdiplus::Bitmap* tabOver = LoadSharedSkinPicture(L"device_button_over.png");
+    Gdiplus::Bitmap* tabDown = LoadSharedSkinPicture(L"device_button_down.png");
     int tabWidth = 0, tabHeight = 0;
     if (tabNormal != nullptr && tabNormal->GetLastStatus() == Gdiplus::Ok) {
         tabWidth = static_cast<int>(tabNormal->GetWidth());
@@ -236,8 +235,7 @@ void CTevra24G_ConfigDlg::PlaceTabs(const mainwnd::PageLayout& layout) {
 }
 
 void CTevra24G_ConfigDlg::LoadDevicePicture() {
-    CString name = CurrentModelName();
-    Gdiplus::Bitmap* picture = LoadSkinPicture(L"%sskins\\%s\\Tevra_Device.png", name);
+    Gdiplus::Bitmap* picture = LoadDevicePictureFile();
     // The new picture is in place before the old one goes.
     if (m_bDevicePicInA) {
         m_pDevicePicB = picture;
