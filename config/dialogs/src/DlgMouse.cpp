@@ -4,7 +4,7 @@
 
 #include <app/Tevra24G_Config.h>
 #include <controls/picture.h>
-#include <dialogs/pagepictures.h>
+#include <dialogs/skinpictures.h>
 #include <controls/publicdata.h>
 
 #include "skinpage_impl.h"

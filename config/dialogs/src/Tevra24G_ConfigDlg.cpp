@@ -6,6 +6,7 @@
 #include <controls/picture.h>
 #include <devlink/dispatch.h>
 #include <dialogs/mainwnd_paint.h>
+#include <dialogs/skinpictures.h>
 #include <engine/actions.h>
 #include <resource.h>
 #include <settings/devicelist.h>
@@ -93,18 +94,6 @@ bool ProgramPath(WCHAR (&buf)[MAX_PATH], const WCHAR* format) {
     return true;
 }
 
-// A picture of the skin folder (null when its path does not fit).
-Gdiplus::Bitmap* LoadSkinPicture(const CString& path) { return path.IsEmpty() ? nullptr : new Gdiplus::Bitmap(path); }
-
-// The current model's device picture.
-Gdiplus::Bitmap* LoadDevicePictureFile() {
-    return LoadSkinPicture(ModelSkinFilePath(theApp.m_szModuleDir, g_CurUiInfo, L"Tevra_Device.png"));
-}
-
-// A picture every model shares.
-Gdiplus::Bitmap* LoadSharedSkinPicture(const WCHAR* file) {
-    return LoadSkinPicture(SkinFilePath(theApp.m_szModuleDir, nullptr, file));
-}
 
 }  // namespace
 
@@ -157,7 +146,7 @@ void CTevra24G_ConfigDlg::InitData() {
 }
 
 void CTevra24G_ConfigDlg::CreateSkinControls() {
-    m_pDevicePicA = LoadDevicePictureFile();
+    m_pDevicePicA = LoadModelDevicePicture();
     m_bDevicePicInA = 1;
 
     m_bmpNormal.LoadBitmap(IDB_MAIN_NORMAL);
@@ -188,14 +177,7 @@ void CTevra24G_ConfigDlg::CreateSkinControls() {
     for (int i = 0; i < 5; ++i) create(mainwnd::kButtonPlaces[i]);  // up to Restore
 
     // The page tabs show whole tab pictures of their own.
-    Gdiplus::Bitmap* tabNormal = LoadSharedSkinPicture(L"device_button_normal.png");
-    Gdiplus::Bitmap* tabOver = LoadSharedSkinPicture(L"device_button_over.png");
-    Gdiplus::Bitmap* tabDown = LoadSharedSkinPicture(L"device_button_down.png");
-    int tabWidth = 0, tabHeight = 0;
-    if (tabNormal != nullptr && tabNormal->GetLastStatus() == Gdiplus::Ok) {
-        tabWidth = static_cast<int>(tabNormal->GetWidth());
-        tabHeight = static_cast<int>(tabNormal->GetHeight());
-    }
+    SharedSkinPictures tabPictures(L"device_button_normal.png", L"device_button_over.png", L"device_button_down.png");
     struct {
         CBitmapBtn* tab;
         RECT rect;
@@ -204,16 +186,14 @@ void CTevra24G_ConfigDlg::CreateSkinControls() {
                 {&m_btnKeyboardTab, mainwnd::kSecondTabRect, L"tc_keyboard"}};
     for (auto& t : tabs) {
         if (!t.tab->Create(L"", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, t.rect, this, 0)) continue;
-        t.tab->SetImages(0, 0, tabWidth, tabHeight, tabNormal, tabOver, tabDown, tabNormal);
+        t.tab->SetImages(0, 0, tabPictures.size.cx, tabPictures.size.cy, tabPictures.normal, tabPictures.over,
+                         tabPictures.down, tabPictures.normal);
         t.tab->m_crNormal = mainwnd::kCaptionNormal;
         t.tab->m_crHover = mainwnd::kCaptionHover;
         t.tab->m_crPressed = mainwnd::kCaptionPressed;
         t.tab->Invalidate();
         t.tab->SetButtonText(g_LanguageTexts[t.textKey], 1);
     }
-    delete tabNormal;
-    delete tabOver;
-    delete tabDown;
     mainwnd::PageLayout layout = mainwnd::LayoutForType(m_nDeviceType);
     PlaceTabs(layout);
 
@@ -235,7 +215,7 @@ void CTevra24G_ConfigDlg::PlaceTabs(const mainwnd::PageLayout& layout) {
 }
 
 void CTevra24G_ConfigDlg::LoadDevicePicture() {
-    Gdiplus::Bitmap* picture = LoadDevicePictureFile();
+    Gdiplus::Bitmap* picture = LoadModelDevicePicture();
     // The new picture is in place before the old one goes.
     if (m_bDevicePicInA) {
         m_pDevicePicB = picture;

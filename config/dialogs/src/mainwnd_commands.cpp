@@ -5,7 +5,7 @@
 #include <controls/dlgrestore.h>
 #include <controls/picture.h>
 #include <devlink/driverlink.h>
-#include <dialogs/pagepictures.h>
+#include <dialogs/skinpictures.h>
 #include <engine/actions.h>
 #include <resource.h>
 #include <settings/devicelist.h>
@@ -191,22 +191,11 @@ void SaveCurrentDeviceId() {
 void CTevra24G_ConfigDlg::ShowDeviceMenu() {
     if (g_bSingleDevice) return;
     ClosePopupMenu();
-    auto load = [](const WCHAR* file) {
-        CString path = SkinFilePath(theApp.m_szModuleDir, nullptr, file);
-        return path.IsEmpty() ? nullptr : new Gdiplus::Bitmap(path);
-    };
-    Gdiplus::Bitmap* rowNormal = load(L"menu1_n.png");
-    Gdiplus::Bitmap* rowOver = load(L"menu1_o.png");
-    Gdiplus::Bitmap* rowDown = load(L"menu1_d.png");
-    int width = 0, height = 0;
-    if (rowNormal != nullptr && rowNormal->GetLastStatus() == Gdiplus::Ok) {
-        width = static_cast<int>(rowNormal->GetWidth());
-        height = static_cast<int>(rowNormal->GetHeight());
-    }
+    SharedSkinPictures rows(L"menu1_n.png", L"menu1_o.png", L"menu1_d.png");
     POINT pt = {0, 0};
     GetCursorPos(&pt);
     m_pDeviceMenu = new CBmpPopfold(m_hWnd, this);
-    m_pDeviceMenu->SetImages(rowOver, rowOver, rowDown, rowDown, 0, 0, width, height);
+    m_pDeviceMenu->SetImages(rows.over, rows.over, rows.down, rows.down, 0, 0, rows.size.cx, rows.size.cy);
     m_pDeviceMenu->m_ptPos = pt;
     for (const tagDEVICE_ITEM& item : m_DeviceList) {
         if (item.DeviceId == 0) continue;
@@ -217,9 +206,6 @@ void CTevra24G_ConfigDlg::ShowDeviceMenu() {
     m_pDeviceMenu->Create(IDD_BMP_POPFOLD, this);
     m_pDeviceMenu->ShowWindow(SW_SHOW);
     m_pDeviceMenu->SetCheckedValue(static_cast<INT32>(m_nCurDeviceId));
-    delete rowNormal;
-    delete rowOver;
-    delete rowDown;
 }
 
 void CTevra24G_ConfigDlg::ClosePopupMenu() {
