@@ -23,9 +23,10 @@
 #include "controls/buttonmodel.h"
 #include "controls/buttonpaint.h"
 
-// What the twins share: the press handling, the balloon tooltip, the caption, the two sets of the four pictures both have, and
-// the painting. A twin adds its owner-set flag (CurrentLook), any further
-// picture (PictureSet) and its pressed colour and caption layout.
+// What the twins share: the press handling, the balloon tooltip, the
+// caption, the two sets of the four pictures both have, and the painting.
+// A twin adds its owner-set flag (CurrentLook), any further picture
+// (PictureSet) and its pressed colour and caption layout.
 class CGDIBitmapBtnBase : public CSkinButton {
     DECLARE_DYNAMIC(CGDIBitmapBtnBase)
 public:
