@@ -2,13 +2,18 @@
 #include "controls/bitmapbtn.h"
 
 #include "controls/buttonpaint.h"
+#include "controls/picture.h"
 
-IMPLEMENT_DYNAMIC(CBitmapBtn, CButton)
+IMPLEMENT_DYNAMIC(CSkinButton, CButton)
+IMPLEMENT_DYNAMIC(CBitmapBtn, CSkinButton)
 
-BEGIN_MESSAGE_MAP(CBitmapBtn, CButton)
+BEGIN_MESSAGE_MAP(CSkinButton, CButton)
     ON_WM_KILLFOCUS()
     ON_WM_MOUSEMOVE()
     ON_WM_CAPTURECHANGED()
+END_MESSAGE_MAP()
+
+BEGIN_MESSAGE_MAP(CBitmapBtn, CSkinButton)
     ON_WM_ERASEBKGND()
     ON_WM_LBUTTONDOWN()
     ON_WM_LBUTTONDBLCLK()
@@ -50,24 +55,39 @@ MoveInput ReadMoveInput(CWnd* pButton, UINT nFlags, CPoint point) {
 
 }  // namespace skinbtn
 
-namespace {
+CSkinButton::CSkinButton(bool bRepaintEveryMove) : m_bRepaintEveryMove(bRepaintEveryMove) {}
 
-Gdiplus::Bitmap* CloneArea(Gdiplus::Bitmap* source, int x, int y, int width, int height) {
-    if (source == nullptr || width <= 0 || height <= 0) return nullptr;
-    if (x < 0 || y < 0 || static_cast<UINT>(x + width) > source->GetWidth() ||
-        static_cast<UINT>(y + height) > source->GetHeight())
-        return nullptr;
-    Gdiplus::Bitmap* copy = source->Clone(x, y, width, height, PixelFormatDontCare);
-    if (copy != nullptr && copy->GetLastStatus() != Gdiplus::Ok) {
-        delete copy;
-        copy = nullptr;
-    }
-    return copy;
+void CSkinButton::PreSubclassWindow() {
+    CButton::PreSubclassWindow();
+    ModifyStyle(WS_TABSTOP, 0);
 }
 
-}  // namespace
+void CSkinButton::OnKillFocus(CWnd* pNewWnd) {
+    CButton::OnKillFocus(pNewWnd);
+    bool hover = m_bHover != FALSE;
+    unsigned actions = skinbtn::OnKillFocus(hover);
+    m_bHover = hover;
+    skinbtn::Apply(this, actions);
+}
 
-CBitmapBtn::CBitmapBtn() = default;
+void CSkinButton::OnMouseMove(UINT nFlags, CPoint point) {
+    CButton::OnMouseMove(nFlags, point);
+    bool hover = m_bHover != FALSE;
+    unsigned actions = skinbtn::OnMouseMove(hover, skinbtn::ReadMoveInput(this, nFlags, point), m_bRepaintEveryMove);
+    m_bHover = hover;
+    skinbtn::Apply(this, actions);
+}
+
+void CSkinButton::OnCaptureChanged(CWnd* pWnd) {
+    bool hover = m_bHover != FALSE;
+    unsigned actions =
+        skinbtn::OnCaptureChanged(hover, pWnd != nullptr && pWnd->m_hWnd == m_hWnd, skinbtn::PointerOverSelf(this));
+    m_bHover = hover;
+    skinbtn::Apply(this, actions);
+    if (actions & skinbtn::kRunDefault) CButton::OnCaptureChanged(pWnd);
+}
+
+CBitmapBtn::CBitmapBtn() : CSkinButton(false) {}
 
 CBitmapBtn::~CBitmapBtn() {
     DeletePictures();
@@ -85,10 +105,10 @@ void CBitmapBtn::DeletePictures() {
 void CBitmapBtn::SetImages(int x, int y, int width, int height, Gdiplus::Bitmap* pNormal, Gdiplus::Bitmap* pHover,
                            Gdiplus::Bitmap* pPressed, Gdiplus::Bitmap* pDisabled) {
     DeletePictures();
-    m_pNormal = CloneArea(pNormal, x, y, width, height);
-    m_pHover = CloneArea(pHover, x, y, width, height);
-    m_pPressed = CloneArea(pPressed, x, y, width, height);
-    m_pDisabled = CloneArea(pDisabled, x, y, width, height);
+    m_pNormal = ClonePictureArea(pNormal, x, y, width, height);
+    m_pHover = ClonePictureArea(pHover, x, y, width, height);
+    m_pPressed = ClonePictureArea(pPressed, x, y, width, height);
+    m_pDisabled = ClonePictureArea(pDisabled, x, y, width, height);
     if (m_hWnd != nullptr) {
         ModifyStyle(WS_BORDER | WS_TABSTOP, 0);
         Invalidate();
@@ -135,11 +155,6 @@ skinbtn::Look CBitmapBtn::CurrentLook(UINT nItemState) const {
     return skinbtn::BitmapBtnLook(s);
 }
 
-void CBitmapBtn::PreSubclassWindow() {
-    CButton::PreSubclassWindow();
-    ModifyStyle(WS_TABSTOP, 0);
-}
-
 BOOL CBitmapBtn::PreTranslateMessage(MSG* pMsg) {
     EnsureToolTip();
     if (m_ToolTip.m_hWnd != nullptr) m_ToolTip.RelayEvent(pMsg);
@@ -158,31 +173,6 @@ void CBitmapBtn::DrawItem(LPDRAWITEMSTRUCT lpDIS) {
     CRect rc;
     GetClientRect(&rc);
     PaintBitmapBtn(lpDIS->hDC, rc, picture, m_strCaption, colour, m_nFontHeight, m_nTextAngle, m_bLeftText);
-}
-
-void CBitmapBtn::OnKillFocus(CWnd* pNewWnd) {
-    CButton::OnKillFocus(pNewWnd);
-    bool hover = m_bHover != FALSE;
-    unsigned actions = skinbtn::OnKillFocus(hover);
-    m_bHover = hover;
-    skinbtn::Apply(this, actions);
-}
-
-void CBitmapBtn::OnMouseMove(UINT nFlags, CPoint point) {
-    CButton::OnMouseMove(nFlags, point);
-    bool hover = m_bHover != FALSE;
-    unsigned actions = skinbtn::OnMouseMove(hover, skinbtn::ReadMoveInput(this, nFlags, point), false);
-    m_bHover = hover;
-    skinbtn::Apply(this, actions);
-}
-
-void CBitmapBtn::OnCaptureChanged(CWnd* pWnd) {
-    bool hover = m_bHover != FALSE;
-    unsigned actions =
-        skinbtn::OnCaptureChanged(hover, pWnd != nullptr && pWnd->m_hWnd == m_hWnd, skinbtn::PointerOverSelf(this));
-    m_bHover = hover;
-    skinbtn::Apply(this, actions);
-    if (actions & skinbtn::kRunDefault) CButton::OnCaptureChanged(pWnd);
 }
 
 BOOL CBitmapBtn::OnEraseBkgnd(CDC*) { return TRUE; }

@@ -1,6 +1,7 @@
 // CBmpPopfold.
 #include "controls/bmppopfold.h"
 
+#include "controls/picture.h"
 #include "controls/publicdata.h"
 
 CList<tagBMPMENUINFOEX, tagBMPMENUINFOEX&> g_BmpMenuItems;
@@ -31,23 +32,6 @@ BEGIN_MESSAGE_MAP(CBmpPopfold, CDialog)
     ON_SKIN_NO_HELP()
 END_MESSAGE_MAP()
 
-namespace {
-
-Gdiplus::Bitmap* CloneRect(Gdiplus::Bitmap* source, int left, int top, int right, int bottom) {
-    int width = right - left, height = bottom - top;
-    if (source == nullptr || width <= 0 || height <= 0 || left < 0 || top < 0 ||
-        static_cast<UINT>(right) > source->GetWidth() || static_cast<UINT>(bottom) > source->GetHeight())
-        return nullptr;
-    Gdiplus::Bitmap* copy = source->Clone(left, top, width, height, PixelFormatDontCare);
-    if (copy != nullptr && copy->GetLastStatus() != Gdiplus::Ok) {
-        delete copy;
-        copy = nullptr;
-    }
-    return copy;
-}
-
-}  // namespace
-
 CBmpPopfold::CBmpPopfold(HWND hOwner, CWnd* pParent) : CDialog(IDD, pParent), m_hOwner(hOwner) {}
 
 CBmpPopfold::~CBmpPopfold() {
@@ -68,10 +52,10 @@ void CBmpPopfold::DeletePictures() {
 void CBmpPopfold::SetImages(Gdiplus::Bitmap* pNormal, Gdiplus::Bitmap* pHover, Gdiplus::Bitmap* pPressed,
                             Gdiplus::Bitmap* pDisabled, int left, int top, int right, int bottom) {
     DeletePictures();
-    m_pImgNormal = CloneRect(pNormal, left, top, right, bottom);
-    m_pImgHover = CloneRect(pHover, left, top, right, bottom);
-    m_pImgPressed = CloneRect(pPressed, left, top, right, bottom);
-    m_pImgDisabled = CloneRect(pDisabled, left, top, right, bottom);
+    m_pImgNormal = ClonePictureArea(pNormal, left, top, right - left, bottom - top);
+    m_pImgHover = ClonePictureArea(pHover, left, top, right - left, bottom - top);
+    m_pImgPressed = ClonePictureArea(pPressed, left, top, right - left, bottom - top);
+    m_pImgDisabled = ClonePictureArea(pDisabled, left, top, right - left, bottom - top);
 }
 
 void CBmpPopfold::AddItem(CString strText, INT32 nValue) {

@@ -1,7 +1,6 @@
 // CDlgRestore, the skinned message box.
 #include "controls/dlgrestore.h"
 
-
 #include "controls/picture.h"
 
 namespace restorebox {
@@ -18,18 +17,21 @@ void PaintPanel(HDC hdc, SIZE panel, Gdiplus::Bitmap* pNormal, const CString& st
 
 }  // namespace restorebox
 
-IMPLEMENT_DYNAMIC(CDlgRestore, CDialog)
+namespace {
 
-BEGIN_MESSAGE_MAP(CDlgRestore, CDialog)
-    ON_WM_PAINT()
-    ON_SKIN_DRAG()
-    ON_SKIN_NO_HELP()
+constexpr SkinPanelLayout kLayout = {IDB_RESTORE_NORMAL, IDB_RESTORE_HOVER, IDB_RESTORE_PRESSED,
+                                     {restorebox::kWidth, restorebox::kHeight}, restorebox::kOkRect,
+                                     restorebox::kCancelRect, restorebox::kCloseRect};
+
+}  // namespace
+
+IMPLEMENT_DYNAMIC(CDlgRestore, CSkinPanelDlg)
+
+BEGIN_MESSAGE_MAP(CDlgRestore, CSkinPanelDlg)
     ON_SKIN_NO_ERASE()
 END_MESSAGE_MAP()
 
-CDlgRestore::CDlgRestore(CWnd* pParent) : CDialog(IDD, pParent) {}
-
-CDlgRestore::~CDlgRestore() { SkinDeletePictures(m_pImgNormal, m_pImgHover, m_pImgPressed); }
+CDlgRestore::CDlgRestore(CWnd* pParent) : CSkinPanelDlg(IDD, pParent, kLayout) {}
 
 BOOL CDlgRestore::OnInitDialog() {
     CDialog::OnInitDialog();
@@ -37,44 +39,8 @@ BOOL CDlgRestore::OnInitDialog() {
     return TRUE;
 }
 
-void CDlgRestore::InitLayout() {
-    HMODULE module = AfxGetResourceHandle();
-    SkinDeletePictures(m_pImgNormal, m_pImgHover, m_pImgPressed);
-    m_pImgNormal = LoadPngResource(module, IDB_RESTORE_NORMAL);
-    m_pImgHover = LoadPngResource(module, IDB_RESTORE_HOVER);
-    m_pImgPressed = LoadPngResource(module, IDB_RESTORE_PRESSED);
+void CDlgRestore::InitLayout() { InitPanel(); }
 
-    PlaceSkinPanel(*this, restorebox::PanelSize(m_pImgNormal));
-
-    CString ok = SkinText(L"tc_ok", L"OK");
-    CString cancel = SkinText(L"tc_cancel", L"Cancel");
-    auto make = [this](CBitmapBtn& button, const RECT& rc, const CString* caption) {
-        CreateSkinButton(button, this, rc, m_pImgNormal, m_pImgHover, m_pImgPressed, m_pImgNormal, caption);
-    };
-    make(m_btnOK, restorebox::kOkRect, &ok);
-    make(m_btnCancel, restorebox::kCancelRect, &cancel);
-    make(m_btnClose, restorebox::kCloseRect, nullptr);
-}
-
-void CDlgRestore::OnPaint() {
-    CPaintDC dc(this);
-    CRect rc;
-    GetWindowRect(&rc);
-    restorebox::PaintPanel(dc.m_hDC, {rc.Width(), rc.Height()}, m_pImgNormal, m_strTitle, m_strText);
-}
-
-BOOL CDlgRestore::OnCommand(WPARAM wParam, LPARAM lParam) {
-    HWND from = reinterpret_cast<HWND>(lParam);
-    if (from != nullptr) {
-        if (from == m_btnOK.m_hWnd)
-            OnOK();
-        else if (from == m_btnCancel.m_hWnd || from == m_btnClose.m_hWnd)
-            OnCancel();
-    }
-    return CDialog::OnCommand(wParam, lParam);
-}
-
-BOOL CDlgRestore::DestroyWindow() {
-    SkinDeletePictures(m_pImgNormal, m_pImgHover, m_pImgPressed);
-    return CDialog::DestroyWindow();
+void CDlgRestore::PaintSkin(HDC hdc, SIZE size) {
+    restorebox::PaintPanel(hdc, size, m_pImgNormal, m_strTitle, m_strText);
 }

@@ -1,28 +1,15 @@
-// CGDIBitmapBtn and CGDIBitmapBtnEx: one body for what the twins share,
-// each class with its own members and message map.
+// CGDIBitmapBtn and CGDIBitmapBtnEx: one implementation, CGDIBitmapBtnBase,
+// for what the twins share; each twin adds its own pictures and look.
 #include "controls/gdibitmapbtn.h"
 
 #include "controls/bitmapbtn.h"
-#include "controls/buttonpaint.h"
 #include "controls/picture.h"
 
-IMPLEMENT_DYNAMIC(CGDIBitmapBtn, CButton)
-IMPLEMENT_DYNAMIC(CGDIBitmapBtnEx, CButton)
+IMPLEMENT_DYNAMIC(CGDIBitmapBtnBase, CSkinButton)
+IMPLEMENT_DYNAMIC(CGDIBitmapBtn, CGDIBitmapBtnBase)
+IMPLEMENT_DYNAMIC(CGDIBitmapBtnEx, CGDIBitmapBtnBase)
 
-BEGIN_MESSAGE_MAP(CGDIBitmapBtn, CButton)
-    ON_WM_KILLFOCUS()
-    ON_WM_MOUSEMOVE()
-    ON_WM_CAPTURECHANGED()
-    ON_WM_ERASEBKGND()
-    ON_WM_LBUTTONDOWN()
-    ON_WM_LBUTTONDBLCLK()
-    ON_WM_LBUTTONUP()
-END_MESSAGE_MAP()
-
-BEGIN_MESSAGE_MAP(CGDIBitmapBtnEx, CButton)
-    ON_WM_KILLFOCUS()
-    ON_WM_MOUSEMOVE()
-    ON_WM_CAPTURECHANGED()
+BEGIN_MESSAGE_MAP(CGDIBitmapBtnBase, CSkinButton)
     ON_WM_ERASEBKGND()
     ON_WM_LBUTTONDOWN()
     ON_WM_LBUTTONDBLCLK()
@@ -32,6 +19,9 @@ END_MESSAGE_MAP()
 namespace {
 
 using skinbtn::Picture;
+
+// Normal, hover, pressed, disabled and checked.
+constexpr int kMaxPictures = 5;
 
 // Cuts every source into the matching element of the given set.
 void CutSet(CWnd* pButton, CBitmap* const* sources, CBitmap* const* pairs, int nPictures, int set, const RECT& rc) {
@@ -77,29 +67,6 @@ void RelayToolTip(CWnd* pButton, CToolTipCtrl& tip, MSG* pMsg) {
     if (tip.m_hWnd != nullptr) tip.RelayEvent(pMsg);
 }
 
-void MouseMove(CWnd* pButton, BOOL& bHover, UINT nFlags, CPoint point) {
-    bool hover = bHover != FALSE;
-    unsigned actions = skinbtn::OnMouseMove(hover, skinbtn::ReadMoveInput(pButton, nFlags, point), true);
-    bHover = hover;
-    skinbtn::Apply(pButton, actions);
-}
-
-void KillFocus(CWnd* pButton, BOOL& bHover) {
-    bool hover = bHover != FALSE;
-    unsigned actions = skinbtn::OnKillFocus(hover);
-    bHover = hover;
-    skinbtn::Apply(pButton, actions);
-}
-
-unsigned CaptureChanged(CWnd* pButton, BOOL& bHover, CWnd* pWnd) {
-    bool hover = bHover != FALSE;
-    unsigned actions = skinbtn::OnCaptureChanged(hover, pWnd != nullptr && pWnd->m_hWnd == pButton->m_hWnd,
-                                                 skinbtn::PointerOverSelf(pButton));
-    bHover = hover;
-    skinbtn::Apply(pButton, actions);
-    return actions;
-}
-
 void ActivateOwner(CWnd* pButton) {
     CWnd* owner = pButton->GetOwner();
     HWND top = owner ? ::GetAncestor(owner->GetSafeHwnd(), GA_ROOT) : nullptr;
@@ -140,179 +107,117 @@ int PictureIndex(Picture p) {
 
 }  // namespace
 
-// --- CGDIBitmapBtn -----------------------------------------------------------------
+// --- CGDIBitmapBtnBase -------------------------------------------------------------
 
-CGDIBitmapBtn::CGDIBitmapBtn() = default;
+CGDIBitmapBtnBase::CGDIBitmapBtnBase(COLORREF crPressed, StateCaptionLayout layout)
+    : CSkinButton(true), m_crPressed(crPressed), m_layout(layout) {}
 
-CGDIBitmapBtn::~CGDIBitmapBtn() {
+CGDIBitmapBtnBase::~CGDIBitmapBtnBase() {
     if (m_ToolTip.m_hWnd != nullptr) m_ToolTip.DestroyWindow();
 }
 
-void CGDIBitmapBtn::SetImages(CBitmap& normal, CBitmap& hover, CBitmap& pressed, CBitmap& disabled, RECT rc) {
-    CBitmap* sources[] = {&normal, &hover, &pressed, &disabled};
+CBitmap* CGDIBitmapBtnBase::PictureSet(int index) {
     CBitmap* pairs[] = {m_bmpNormal, m_bmpHover, m_bmpPressed, m_bmpDisabled};
-    FillSet(this, sources, pairs, 4, m_bFirstSet, false, rc);
+    return index >= 0 && index < 4 ? pairs[index] : nullptr;
 }
 
-void CGDIBitmapBtn::SwapImages(CBitmap& normal, CBitmap& hover, CBitmap& pressed, CBitmap& disabled, RECT rc) {
-    CBitmap* sources[] = {&normal, &hover, &pressed, &disabled};
-    CBitmap* pairs[] = {m_bmpNormal, m_bmpHover, m_bmpPressed, m_bmpDisabled};
-    FillSet(this, sources, pairs, 4, m_bFirstSet, true, rc);
+void CGDIBitmapBtnBase::FillSets(CBitmap* const* sources, int count, bool swap, const RECT& rc) {
+    if (count > kMaxPictures) count = kMaxPictures;
+    CBitmap* pairs[kMaxPictures] = {};
+    for (int i = 0; i < count; ++i) pairs[i] = PictureSet(i);
+    FillSet(this, sources, pairs, count, m_bFirstSet, swap, rc);
 }
 
-void CGDIBitmapBtn::SetButtonText(CString strText) {
+void CGDIBitmapBtnBase::SetButtonText(CString strText) {
     m_strCaption = strText;
     if (m_hWnd != nullptr) Invalidate();
 }
 
-void CGDIBitmapBtn::SetToolTipText(const CString* pText) { BalloonToolTip(this, m_ToolTip, pText); }
+void CGDIBitmapBtnBase::SetToolTipText(const CString* pText) { BalloonToolTip(this, m_ToolTip, pText); }
 
-skinbtn::Look CGDIBitmapBtn::CurrentLook(UINT nItemState) const {
+skinbtn::LookState CGDIBitmapBtnBase::ItemLookState(UINT nItemState) const {
     skinbtn::LookState s;
-    s.highlight = m_bHighlight != FALSE;
     s.selected = (nItemState & ODS_SELECTED) != 0;
     s.hover = m_bHover != FALSE;
     s.disabled = (nItemState & ODS_DISABLED) != 0;
-    return skinbtn::GdiBitmapBtnLook(s);
+    return s;
 }
 
-CBitmap& CGDIBitmapBtn::ShownBitmap(Picture picture) {
-    CBitmap* pairs[] = {m_bmpNormal, m_bmpHover, m_bmpPressed, m_bmpDisabled};
-    int index = PictureIndex(picture);
-    return pairs[index < 4 ? index : 0][m_bFirstSet ? 0 : 1];
+CBitmap& CGDIBitmapBtnBase::ShownBitmap(Picture picture) {
+    CBitmap* pair = PictureSet(PictureIndex(picture));
+    if (pair == nullptr) pair = m_bmpNormal;
+    return pair[m_bFirstSet ? 0 : 1];
 }
 
-void CGDIBitmapBtn::PreSubclassWindow() {
-    CButton::PreSubclassWindow();
-    ModifyStyle(WS_TABSTOP, 0);
-}
-
-BOOL CGDIBitmapBtn::PreTranslateMessage(MSG* pMsg) {
+BOOL CGDIBitmapBtnBase::PreTranslateMessage(MSG* pMsg) {
     RelayToolTip(this, m_ToolTip, pMsg);
     return CButton::PreTranslateMessage(pMsg);
 }
 
-void CGDIBitmapBtn::DrawItem(LPDRAWITEMSTRUCT lpDIS) {
+void CGDIBitmapBtnBase::DrawItem(LPDRAWITEMSTRUCT lpDIS) {
     skinbtn::Look look = CurrentLook(lpDIS->itemState);
     COLORREF colour = look.caption == skinbtn::Caption::Pressed ? m_crPressed
                     : look.caption == skinbtn::Caption::Hover ? m_crHover : m_crNormal;
     Paint(lpDIS, this, ShownBitmap(look.picture), ShownBitmap(Picture::Normal), m_strCaption, colour,
-          look.caption == skinbtn::Caption::Pressed, StateCaptionLayout::Centred);
+          look.caption == skinbtn::Caption::Pressed, m_layout);
 }
 
-void CGDIBitmapBtn::OnKillFocus(CWnd* pNewWnd) {
-    CButton::OnKillFocus(pNewWnd);
-    KillFocus(this, m_bHover);
-}
+BOOL CGDIBitmapBtnBase::OnEraseBkgnd(CDC*) { return FALSE; }
 
-void CGDIBitmapBtn::OnMouseMove(UINT nFlags, CPoint point) {
-    CButton::OnMouseMove(nFlags, point);
-    MouseMove(this, m_bHover, nFlags, point);
-}
-
-void CGDIBitmapBtn::OnCaptureChanged(CWnd* pWnd) {
-    if (CaptureChanged(this, m_bHover, pWnd) & skinbtn::kRunDefault) CButton::OnCaptureChanged(pWnd);
-}
-
-BOOL CGDIBitmapBtn::OnEraseBkgnd(CDC*) { return FALSE; }
-
-void CGDIBitmapBtn::OnLButtonDown(UINT nFlags, CPoint point) {
+void CGDIBitmapBtnBase::OnLButtonDown(UINT nFlags, CPoint point) {
     ActivateOwner(this);
     CButton::OnLButtonDown(nFlags, point);
 }
 
-void CGDIBitmapBtn::OnLButtonDblClk(UINT nFlags, CPoint point) {
+void CGDIBitmapBtnBase::OnLButtonDblClk(UINT nFlags, CPoint point) {
     ActivateOwner(this);
     skinbtn::PressAgain(this, nFlags, point);
 }
 
-void CGDIBitmapBtn::OnLButtonUp(UINT, CPoint) { ButtonUp(this, m_bHover); }
+void CGDIBitmapBtnBase::OnLButtonUp(UINT, CPoint) { ButtonUp(this, m_bHover); }
+
+// --- CGDIBitmapBtn -----------------------------------------------------------------
+
+CGDIBitmapBtn::CGDIBitmapBtn() : CGDIBitmapBtnBase(0x231BEC, StateCaptionLayout::Centred) {}
+
+void CGDIBitmapBtn::SetImages(CBitmap& normal, CBitmap& hover, CBitmap& pressed, CBitmap& disabled, RECT rc) {
+    CBitmap* sources[] = {&normal, &hover, &pressed, &disabled};
+    FillSets(sources, 4, false, rc);
+}
+
+void CGDIBitmapBtn::SwapImages(CBitmap& normal, CBitmap& hover, CBitmap& pressed, CBitmap& disabled, RECT rc) {
+    CBitmap* sources[] = {&normal, &hover, &pressed, &disabled};
+    FillSets(sources, 4, true, rc);
+}
+
+skinbtn::Look CGDIBitmapBtn::CurrentLook(UINT nItemState) const {
+    skinbtn::LookState s = ItemLookState(nItemState);
+    s.highlight = m_bHighlight != FALSE;
+    return skinbtn::GdiBitmapBtnLook(s);
+}
 
 // --- CGDIBitmapBtnEx ------------------------------------------------------------
 
-CGDIBitmapBtnEx::CGDIBitmapBtnEx() = default;
-
-CGDIBitmapBtnEx::~CGDIBitmapBtnEx() {
-    if (m_ToolTip.m_hWnd != nullptr) m_ToolTip.DestroyWindow();
-}
+CGDIBitmapBtnEx::CGDIBitmapBtnEx() : CGDIBitmapBtnBase(0x248DEB, StateCaptionLayout::Boxed) {}
 
 void CGDIBitmapBtnEx::SetImages(CBitmap& normal, CBitmap& hover, CBitmap& pressed, CBitmap& disabled,
                                 CBitmap& checked, RECT rc) {
     CBitmap* sources[] = {&normal, &hover, &pressed, &disabled, &checked};
-    CBitmap* pairs[] = {m_bmpNormal, m_bmpHover, m_bmpPressed, m_bmpDisabled, m_bmpChecked};
-    FillSet(this, sources, pairs, 5, m_bFirstSet, false, rc);
+    FillSets(sources, 5, false, rc);
 }
 
 void CGDIBitmapBtnEx::SwapImages(CBitmap& normal, CBitmap& hover, CBitmap& pressed, CBitmap& disabled,
                                  CBitmap& checked, RECT rc) {
     CBitmap* sources[] = {&normal, &hover, &pressed, &disabled, &checked};
-    CBitmap* pairs[] = {m_bmpNormal, m_bmpHover, m_bmpPressed, m_bmpDisabled, m_bmpChecked};
-    FillSet(this, sources, pairs, 5, m_bFirstSet, true, rc);
+    FillSets(sources, 5, true, rc);
 }
-
-void CGDIBitmapBtnEx::SetButtonText(CString strText) {
-    m_strCaption = strText;
-    if (m_hWnd != nullptr) Invalidate();
-}
-
-void CGDIBitmapBtnEx::SetToolTipText(const CString* pText) { BalloonToolTip(this, m_ToolTip, pText); }
 
 skinbtn::Look CGDIBitmapBtnEx::CurrentLook(UINT nItemState) const {
-    skinbtn::LookState s;
+    skinbtn::LookState s = ItemLookState(nItemState);
     s.checked = m_bChecked != FALSE;
-    s.selected = (nItemState & ODS_SELECTED) != 0;
-    s.hover = m_bHover != FALSE;
-    s.disabled = (nItemState & ODS_DISABLED) != 0;
     return skinbtn::GdiBitmapBtnExLook(s);
 }
 
-CBitmap& CGDIBitmapBtnEx::ShownBitmap(Picture picture) {
-    CBitmap* pairs[] = {m_bmpNormal, m_bmpHover, m_bmpPressed, m_bmpDisabled, m_bmpChecked};
-    return pairs[PictureIndex(picture)][m_bFirstSet ? 0 : 1];
+CBitmap* CGDIBitmapBtnEx::PictureSet(int index) {
+    return index == 4 ? m_bmpChecked : CGDIBitmapBtnBase::PictureSet(index);
 }
-
-void CGDIBitmapBtnEx::PreSubclassWindow() {
-    CButton::PreSubclassWindow();
-    ModifyStyle(WS_TABSTOP, 0);
-}
-
-BOOL CGDIBitmapBtnEx::PreTranslateMessage(MSG* pMsg) {
-    RelayToolTip(this, m_ToolTip, pMsg);
-    return CButton::PreTranslateMessage(pMsg);
-}
-
-void CGDIBitmapBtnEx::DrawItem(LPDRAWITEMSTRUCT lpDIS) {
-    skinbtn::Look look = CurrentLook(lpDIS->itemState);
-    COLORREF colour = look.caption == skinbtn::Caption::Pressed ? m_crPressed
-                    : look.caption == skinbtn::Caption::Hover ? m_crHover : m_crNormal;
-    Paint(lpDIS, this, ShownBitmap(look.picture), ShownBitmap(Picture::Normal), m_strCaption, colour,
-          look.caption == skinbtn::Caption::Pressed, StateCaptionLayout::Boxed);
-}
-
-void CGDIBitmapBtnEx::OnKillFocus(CWnd* pNewWnd) {
-    CButton::OnKillFocus(pNewWnd);
-    KillFocus(this, m_bHover);
-}
-
-void CGDIBitmapBtnEx::OnMouseMove(UINT nFlags, CPoint point) {
-    CButton::OnMouseMove(nFlags, point);
-    MouseMove(this, m_bHover, nFlags, point);
-}
-
-void CGDIBitmapBtnEx::OnCaptureChanged(CWnd* pWnd) {
-    if (CaptureChanged(this, m_bHover, pWnd) & skinbtn::kRunDefault) CButton::OnCaptureChanged(pWnd);
-}
-
-BOOL CGDIBitmapBtnEx::OnEraseBkgnd(CDC*) { return FALSE; }
-
-void CGDIBitmapBtnEx::OnLButtonDown(UINT nFlags, CPoint point) {
-    ActivateOwner(this);
-    CButton::OnLButtonDown(nFlags, point);
-}
-
-void CGDIBitmapBtnEx::OnLButtonDblClk(UINT nFlags, CPoint point) {
-    ActivateOwner(this);
-    skinbtn::PressAgain(this, nFlags, point);
-}
-
-void CGDIBitmapBtnEx::OnLButtonUp(UINT, CPoint) { ButtonUp(this, m_bHover); }

@@ -1,6 +1,8 @@
 // CListBoxEx and its in-place edit.
 #include "controls/listboxex.h"
 
+#include <settings/devicelist.h>
+
 #include <vector>
 
 CListBoxEx* g_pEditList = nullptr;
@@ -110,9 +112,8 @@ void CListBoxEx::DrawItem(LPDRAWITEMSTRUCT lpDIS) {
         GetText(row, strText);
         kind = GetItemData(row);
         if (const wchar_t* file = listex::StepPicture(kind, (lpDIS->itemState & ODS_SELECTED) != 0)) {
-            CString path;
-            path.Format(L"%sskins\\%s", (LPCWSTR)m_strFolder, file);
-            picture = Gdiplus::Bitmap::FromFile(path);
+            CString path = SkinFilePath(m_strFolder, nullptr, file);
+            picture = path.IsEmpty() ? nullptr : Gdiplus::Bitmap::FromFile(path);
             if (picture != nullptr && picture->GetLastStatus() != Gdiplus::Ok) {
                 delete picture;
                 picture = nullptr;

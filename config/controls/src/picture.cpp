@@ -4,6 +4,7 @@
 #include <olectl.h>
 
 #include <cstring>
+#include <cwchar>
 
 namespace {
 
@@ -24,37 +25,6 @@ IStream* StreamOverCopy(const void* data, DWORD size, UINT flags) {
         return nullptr;
     }
     return stream;
-}
-
-void DrawTextWithStyle(HDC hdc, Gdiplus::StringAlignment alignment, Gdiplus::REAL fSize, const CString& strText,
-                       Gdiplus::ARGB colour, const Gdiplus::RectF& layout, INT style) {
-    if (hdc == nullptr || strText.IsEmpty()) return;
-    Gdiplus::GpFontFamily* family = nullptr;
-    if (Gdiplus::DllExports::GdipCreateFontFamilyFromName(L"MS Shell Dlg", nullptr, &family) != Gdiplus::Ok) {
-        family = nullptr;
-        Gdiplus::GpFontFamily* generic = nullptr;
-        // The generic family belongs to GDI+; a clone is ours to delete.
-        if (Gdiplus::DllExports::GdipGetGenericFontFamilySansSerif(&generic) != Gdiplus::Ok ||
-            Gdiplus::DllExports::GdipCloneFontFamily(generic, &family) != Gdiplus::Ok)
-            family = nullptr;
-    }
-    if (family == nullptr) return;
-    Gdiplus::GpGraphics* graphics = nullptr;
-    Gdiplus::GpFont* font = nullptr;
-    Gdiplus::GpStringFormat* format = nullptr;
-    Gdiplus::GpSolidFill* brush = nullptr;
-    if (Gdiplus::DllExports::GdipCreateFromHDC(hdc, &graphics) == Gdiplus::Ok &&
-        Gdiplus::DllExports::GdipCreateFont(family, fSize, style, Gdiplus::UnitPoint, &font) == Gdiplus::Ok &&
-        Gdiplus::DllExports::GdipCreateStringFormat(0, LANG_NEUTRAL, &format) == Gdiplus::Ok &&
-        Gdiplus::DllExports::GdipSetStringFormatAlign(format, alignment) == Gdiplus::Ok &&
-        Gdiplus::DllExports::GdipCreateSolidFill(colour, &brush) == Gdiplus::Ok) {
-        Gdiplus::DllExports::GdipDrawString(graphics, strText.GetString(), -1, font, &layout, format, brush);
-    }
-    if (brush) Gdiplus::DllExports::GdipDeleteBrush(brush);
-    if (format) Gdiplus::DllExports::GdipDeleteStringFormat(format);
-    if (font) Gdiplus::DllExports::GdipDeleteFont(font);
-    if (graphics) Gdiplus::DllExports::GdipDeleteGraphics(graphics);
-    Gdiplus::DllExports::GdipDeleteFontFamily(family);
 }
 
 }  // namespace
@@ -84,6 +54,19 @@ Gdiplus::Bitmap* LoadPngResource(HMODULE hModule, UINT nID) {
     Gdiplus::Bitmap* picture = nullptr;
     if (!LoadImageFromResource(hModule, &picture, hRes)) return nullptr;
     return picture;
+}
+
+Gdiplus::Bitmap* ClonePictureArea(Gdiplus::Bitmap* source, int x, int y, int width, int height) {
+    if (source == nullptr || width <= 0 || height <= 0) return nullptr;
+    if (x < 0 || y < 0 || static_cast<UINT>(x + width) > source->GetWidth() ||
+        static_cast<UINT>(y + height) > source->GetHeight())
+        return nullptr;
+    Gdiplus::Bitmap* copy = source->Clone(x, y, width, height, PixelFormatDontCare);
+    if (copy != nullptr && copy->GetLastStatus() != Gdiplus::Ok) {
+        delete copy;
+        copy = nullptr;
+    }
+    return copy;
 }
 
 void CutBitmap(CDC* pRefDC, CBitmap& dst, CBitmap& src, int left, int top, int right, int bottom) {
@@ -157,12 +140,63 @@ void LoadPictureFile(LPCWSTR lpszPath, CBitmap& bitmap, SIZE& size) {
     size.cy = info.bmHeight;
 }
 
+namespace {
+
+// The first of the family asked for, "MS Shell Dlg" and GDI+'s sans-serif
+// family that GDI+ has; null when none. The caller deletes it.
+Gdiplus::GpFontFamily* CreateTextFamily(const WCHAR* name) {
+    Gdiplus::GpFontFamily* family = nullptr;
+    if (name != nullptr && Gdiplus::DllExports::GdipCreateFontFamilyFromName(name, nullptr, &family) == Gdiplus::Ok)
+        return family;
+    family = nullptr;
+    if ((name == nullptr || wcscmp(name, kSkinTextFamily) != 0) &&
+        Gdiplus::DllExports::GdipCreateFontFamilyFromName(kSkinTextFamily, nullptr, &family) == Gdiplus::Ok)
+        return family;
+    family = nullptr;
+    Gdiplus::GpFontFamily* generic = nullptr;
+    // The generic family belongs to GDI+; a clone is ours to delete.
+    if (Gdiplus::DllExports::GdipGetGenericFontFamilySansSerif(&generic) != Gdiplus::Ok ||
+        Gdiplus::DllExports::GdipCloneFontFamily(generic, &family) != Gdiplus::Ok)
+        return nullptr;
+    return family;
+}
+
+}  // namespace
+
+void DrawTextInFamily(HDC hdc, const WCHAR* familyName, INT style, Gdiplus::StringAlignment alignment,
+                      Gdiplus::REAL fSize, const CString& strText, Gdiplus::ARGB colour, const Gdiplus::RectF& layout) {
+    if (hdc == nullptr || strText.IsEmpty()) return;
+    Gdiplus::GpFontFamily* family = CreateTextFamily(familyName);
+    if (family == nullptr) return;
+    Gdiplus::GpGraphics* graphics = nullptr;
+    Gdiplus::GpFont* font = nullptr;
+    Gdiplus::GpStringFormat* format = nullptr;
+    Gdiplus::GpSolidFill* brush = nullptr;
+    if (Gdiplus::DllExports::GdipCreateFromHDC(hdc, &graphics) == Gdiplus::Ok &&
+        Gdiplus::DllExports::GdipCreateFont(family, fSize, style, Gdiplus::UnitPoint, &font) == Gdiplus::Ok &&
+        Gdiplus::DllExports::GdipCreateStringFormat(0, LANG_NEUTRAL, &format) == Gdiplus::Ok &&
+        Gdiplus::DllExports::GdipSetStringFormatAlign(format, alignment) == Gdiplus::Ok &&
+        Gdiplus::DllExports::GdipCreateSolidFill(colour, &brush) == Gdiplus::Ok) {
+        Gdiplus::DllExports::GdipDrawString(graphics, strText.GetString(), -1, font, &layout, format, brush);
+    }
+    if (brush) Gdiplus::DllExports::GdipDeleteBrush(brush);
+    if (format) Gdiplus::DllExports::GdipDeleteStringFormat(format);
+    if (font) Gdiplus::DllExports::GdipDeleteFont(font);
+    if (graphics) Gdiplus::DllExports::GdipDeleteGraphics(graphics);
+    Gdiplus::DllExports::GdipDeleteFontFamily(family);
+}
+
 void DrawTextPlus(HDC hdc, Gdiplus::StringAlignment alignment, Gdiplus::REAL fSize, CString strText,
                   Gdiplus::ARGB colour, Gdiplus::RectF layout) {
-    DrawTextWithStyle(hdc, alignment, fSize, strText, colour, layout, Gdiplus::FontStyleRegular);
+    DrawTextInFamily(hdc, kSkinTextFamily, Gdiplus::FontStyleRegular, alignment, fSize, strText, colour, layout);
 }
 
 void DrawTextPlusBold(HDC hdc, Gdiplus::StringAlignment alignment, Gdiplus::REAL fSize, CString strText,
                       Gdiplus::ARGB colour, Gdiplus::RectF layout) {
-    DrawTextWithStyle(hdc, alignment, fSize, strText, colour, layout, Gdiplus::FontStyleBold);
+    DrawTextInFamily(hdc, kSkinTextFamily, Gdiplus::FontStyleBold, alignment, fSize, strText, colour, layout);
+}
+
+void DrawStringGdip(HDC hdc, Gdiplus::StringAlignment alignment, Gdiplus::REAL fSize, CString strText,
+                    Gdiplus::ARGB colour, Gdiplus::RectF layout) {
+    DrawTextInFamily(hdc, L"Arial", Gdiplus::FontStyleRegular, alignment, fSize, strText, colour, layout);
 }

@@ -4,6 +4,7 @@
 
 #include <app/Tevra24G_Config.h>
 #include <controls/picture.h>
+#include <dialogs/skinpictures.h>
 #include <controls/publicdata.h>
 
 #include "skinpage_impl.h"
@@ -28,9 +29,7 @@ void CDlgKeyBoard::InitData() { RebuildRects(); }
 
 void CDlgKeyBoard::CreateKeyButtons() {
     SIZE size;
-    LoadPictureFile(pagemodel::PagePicturePath(theApp.m_szModuleDir, g_CurUiInfo, L"Keyboard_Normal.bmp"), m_bmpPageNormal[0], size);
-    LoadPictureFile(pagemodel::PagePicturePath(theApp.m_szModuleDir, g_CurUiInfo, L"Keyboard_Down.bmp"), m_bmpPagePressed[0], size);
-    LoadPictureFile(pagemodel::PagePicturePath(theApp.m_szModuleDir, g_CurUiInfo, L"Keyboard_Over.bmp"), m_bmpPageHover[0], size);
+    LoadPagePictures(pagemodel::PageKind::Keyboard, m_bmpPageNormal[0], m_bmpPageHover[0], m_bmpPagePressed[0], size);
     m_nPictureSet = 1;
     CreateControlsFrom(0);
 }

@@ -24,12 +24,10 @@ void PaintPanel(HDC hdc, SIZE size, Gdiplus::Bitmap* pNormal, const CString& str
 
 }  // namespace macrodlg
 
-IMPLEMENT_DYNAMIC(CDlgMacro, CDialog)
+IMPLEMENT_DYNAMIC(CDlgMacro, CSkinPanelDlg)
 
-BEGIN_MESSAGE_MAP(CDlgMacro, CDialog)
+BEGIN_MESSAGE_MAP(CDlgMacro, CSkinPanelDlg)
     ON_WM_CREATE()
-    ON_WM_PAINT()
-    ON_SKIN_DRAG()
     ON_SKIN_NO_ERASE()
     ON_WM_CTLCOLOR()
     ON_MESSAGE(WM_HOOK_KEY, &CDlgMacro::OnHookKey)
@@ -42,21 +40,16 @@ BEGIN_MESSAGE_MAP(CDlgMacro, CDialog)
     ON_EN_KILLFOCUS(IDC_MACRO_DELAY, &CDlgMacro::OnKillFocusEdit)
     ON_EN_SETFOCUS(IDC_MACRO_REPEAT, &CDlgMacro::OnSetFocusEdit)
     ON_EN_SETFOCUS(IDC_MACRO_DELAY, &CDlgMacro::OnSetFocusEdit)
-    ON_SKIN_NO_HELP()
 END_MESSAGE_MAP()
 
 namespace {
 
-enum class Fourth { Normal, Pressed };
-
-void MakeButton(CBitmapBtn& button, CDlgMacro& dlg, const RECT& rc, Fourth fourth, const CString* caption) {
-    CreateSkinButton(button, &dlg, rc, dlg.m_pImgNormal, dlg.m_pImgHover, dlg.m_pImgPressed,
-                     fourth == Fourth::Normal ? dlg.m_pImgNormal : dlg.m_pImgPressed, caption);
-}
+constexpr SkinPanelLayout kLayout = {IDB_MACRO_NORMAL, IDB_MACRO_HOVER, IDB_MACRO_PRESSED,
+                                     {macrodlg::kWidth, macrodlg::kHeight}, macrodlg::kOkRect,
+                                     macrodlg::kCancelRect, macrodlg::kCloseRect};
 
 // A label beside a switch: left-aligned, one colour in every look.
-void MakeLabel(CBitmapBtn& label, CDlgMacro& dlg, const RECT& rc, const CString& caption) {
-    MakeButton(label, dlg, rc, Fourth::Pressed, &caption);
+void StyleLabel(CBitmapBtn& label, const CString& caption) {
     label.m_bLeftText = TRUE;
     label.m_crNormal = label.m_crHover = label.m_crPressed = 0x676153;
     label.SetToolTipText(&caption);
@@ -76,12 +69,9 @@ void SetRect(CWnd& wnd, const RECT& rc) {
 }  // namespace
 
 CDlgMacro::CDlgMacro(int nMacroIndex, CWnd* /*pParent*/)
-    : CDialog(IDD_DLG_MACRO, nullptr), m_nMacroIndex(nMacroIndex), m_editor(g_MacroList) {}
+    : CSkinPanelDlg(IDD_DLG_MACRO, nullptr, kLayout), m_nMacroIndex(nMacroIndex), m_editor(g_MacroList) {}
 
-CDlgMacro::~CDlgMacro() {
-    m_hook.Release();
-    SkinDeletePictures(m_pImgNormal, m_pImgHover, m_pImgPressed);
-}
+CDlgMacro::~CDlgMacro() { m_hook.Release(); }
 
 void CDlgMacro::DoDataExchange(CDataExchange* pDX) {
     CDialog::DoDataExchange(pDX);
@@ -108,34 +98,27 @@ int CDlgMacro::OnCreate(LPCREATESTRUCT lpCreateStruct) {
 }
 
 void CDlgMacro::InitLayout() {
-    HMODULE module = AfxGetResourceHandle();
-    SkinDeletePictures(m_pImgNormal, m_pImgHover, m_pImgPressed);
-    m_pImgNormal = LoadPngResource(module, IDB_MACRO_NORMAL);
-    m_pImgHover = LoadPngResource(module, IDB_MACRO_HOVER);
-    m_pImgPressed = LoadPngResource(module, IDB_MACRO_PRESSED);
-    PlaceSkinPanel(*this, SkinPanelSize(m_pImgNormal, {macrodlg::kWidth, macrodlg::kHeight}));
-
-    CString ok = SkinText(L"tc_ok", L"OK"), cancel = SkinText(L"tc_cancel", L"Cancel");
+    InitPanel();
     CString add = SkinText(L"tc_macro_new", L"New"), del = SkinText(L"tc_macro_del", L"Delete");
     CString record = SkinText(L"tc_macro_start", L"Record"), modify = SkinText(L"tc_macro_modify", L"Modify");
-    MakeButton(m_btnOK, *this, macrodlg::kOkRect, Fourth::Normal, &ok);
-    MakeButton(m_btnCancel, *this, macrodlg::kCancelRect, Fourth::Normal, &cancel);
-    MakeButton(m_btnClose, *this, macrodlg::kCloseRect, Fourth::Normal, nullptr);
-    MakeButton(m_btnNew, *this, macrodlg::kNewRect, Fourth::Normal, &add);
-    MakeButton(m_btnDelete, *this, macrodlg::kDeleteRect, Fourth::Normal, &del);
+    CString loop = SkinText(L"tc_macro_loop", L"Loop"), delay = SkinText(L"tc_macro_delay", L"Delay");
+    MakePanelButton(m_btnNew, macrodlg::kNewRect, &add);
+    MakePanelButton(m_btnDelete, macrodlg::kDeleteRect, &del);
     // Checked while recording: it then shows its pressed look.
-    MakeButton(m_btnRecord, *this, macrodlg::kRecordRect, Fourth::Pressed, &record);
-    MakeButton(m_btnLoop, *this, macrodlg::kLoopRect, Fourth::Pressed, nullptr);
-    MakeButton(m_btnRecordDelay, *this, macrodlg::kRecordDelayRect, Fourth::Pressed, nullptr);
-    MakeLabel(m_btnLoopLabel, *this, macrodlg::kLoopLabelRect, SkinText(L"tc_macro_loop", L"Loop"));
-    MakeLabel(m_btnRecordDelayLabel, *this, macrodlg::kRecordDelayLabelRect, SkinText(L"tc_macro_delay", L"Delay"));
-    MakeButton(m_btnModify, *this, macrodlg::kModifyRect, Fourth::Pressed, &modify);
+    MakePanelButton(m_btnRecord, macrodlg::kRecordRect, &record, true);
+    MakePanelButton(m_btnLoop, macrodlg::kLoopRect, nullptr, true);
+    MakePanelButton(m_btnRecordDelay, macrodlg::kRecordDelayRect, nullptr, true);
+    MakePanelButton(m_btnLoopLabel, macrodlg::kLoopLabelRect, &loop, true);
+    StyleLabel(m_btnLoopLabel, loop);
+    MakePanelButton(m_btnRecordDelayLabel, macrodlg::kRecordDelayLabelRect, &delay, true);
+    StyleLabel(m_btnRecordDelayLabel, delay);
+    MakePanelButton(m_btnModify, macrodlg::kModifyRect, &modify, true);
     m_btnModify.SetToolTipText(&modify);
     for (CBitmapBtn* mouse : {&m_btnMouseLeft, &m_btnMouseRight, &m_btnMouseMiddle}) {
         const RECT& rc = mouse == &m_btnMouseLeft    ? macrodlg::kMouseLeftRect
                          : mouse == &m_btnMouseRight ? macrodlg::kMouseRightRect
                                                      : macrodlg::kMouseMiddleRect;
-        MakeButton(*mouse, *this, rc, Fourth::Pressed, nullptr);
+        MakePanelButton(*mouse, rc, nullptr, true);
         mouse->m_bNotifyMouse = TRUE;
     }
 }
@@ -243,9 +226,7 @@ void CDlgMacro::SaveMacroSetting() {
     m_holders.Commit();
 }
 
-BOOL CDlgMacro::OnCommand(WPARAM wParam, LPARAM lParam) {
-    HWND from = reinterpret_cast<HWND>(lParam);
-    if (from == nullptr) return CDialog::OnCommand(wParam, lParam);
+void CDlgMacro::OnPanelButton(HWND from) {
     if (from == m_btnClose.m_hWnd || from == m_btnCancel.m_hWnd) {
         OnCancel();
     } else if (from == m_btnOK.m_hWnd) {
@@ -271,12 +252,10 @@ BOOL CDlgMacro::OnCommand(WPARAM wParam, LPARAM lParam) {
     } else if (from == m_btnRecordDelay.m_hWnd) {
         m_editor.ToggleRecordDelay();
         SyncView();
-        return TRUE;
     } else if (from == m_btnModify.m_hWnd) {
         m_editor.ModifyDelay(m_listEvents.GetCurSel());
         SyncView();
     }
-    return CDialog::OnCommand(wParam, lParam);
 }
 
 void CDlgMacro::OnCancel() {
@@ -388,18 +367,14 @@ HBRUSH CDlgMacro::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor) {
     return brush;
 }
 
-void CDlgMacro::OnPaint() {
-    CPaintDC dc(this);
-    CRect rc;
-    GetClientRect(&rc);
-    macrodlg::PaintPanel(dc.m_hDC, {rc.Width(), rc.Height()}, m_pImgNormal, g_LanguageTexts[L"tc_macro_editor"],
-                         g_LanguageTexts[L"tc_macro_list"], g_LanguageTexts[L"tc_macro_panel"]);
+void CDlgMacro::PaintSkin(HDC hdc, SIZE size) {
+    macrodlg::PaintPanel(hdc, size, m_pImgNormal, g_LanguageTexts[L"tc_macro_editor"], g_LanguageTexts[L"tc_macro_list"],
+                         g_LanguageTexts[L"tc_macro_panel"]);
 }
 
 BOOL CDlgMacro::DestroyWindow() {
-    SkinDeletePictures(m_pImgNormal, m_pImgHover, m_pImgPressed);
     m_hook.Release();
     m_brushEdit.DeleteObject();
     m_brushDisabled.DeleteObject();
-    return CDialog::DestroyWindow();
+    return CSkinPanelDlg::DestroyWindow();
 }

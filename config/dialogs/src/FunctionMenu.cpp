@@ -1,6 +1,7 @@
 #include <dialogs/FunctionMenu.h>
 
 #include <app/Tevra24G_Config.h>
+#include <settings/devicelist.h>
 #include <settings/functions.h>
 #include <settings/language.h>
 #include <settings/libslots.h>
@@ -58,7 +59,7 @@ int BuildFunctionMenuTable(BOOL bKeyboard, tagFUNCMENUITEM* table) {
 }
 
 void FormatFunctionMenuPaths(LPCWSTR moduleDir, CString paths[FUNC_MENU_PICTURES]) {
-    for (int i = 0; i < FUNC_MENU_PICTURES; ++i) paths[i].Format(L"%sskins\\%s", moduleDir, g_FunctionMenuPictureNames[i]);
+    for (int i = 0; i < FUNC_MENU_PICTURES; ++i) paths[i] = SkinFilePath(moduleDir, nullptr, g_FunctionMenuPictureNames[i]);
 }
 
 void OpenFunctionMenu(CWnd* pOwner, BOOL bKeyboard, LPCWSTR programFolder) {

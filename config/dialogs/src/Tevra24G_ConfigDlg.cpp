@@ -6,8 +6,10 @@
 #include <controls/picture.h>
 #include <devlink/dispatch.h>
 #include <dialogs/mainwnd_paint.h>
+#include <dialogs/skinpictures.h>
 #include <engine/actions.h>
 #include <resource.h>
+#include <settings/devicelist.h>
 #include <settings/language.h>
 #include <settings/libslots.h>
 #include <settings/oskind.h>
@@ -83,9 +85,8 @@ void AllowExitRequest(HWND hWnd) {
 
 // "<program folder><rest>" into a buffer of MAX_PATH characters; false when
 // it does not fit.
-bool ProgramPath(WCHAR (&buf)[MAX_PATH], const WCHAR* format, const WCHAR* name = nullptr) {
-    int n = name ? _snwprintf(buf, MAX_PATH, format, theApp.m_szModuleDir, name)
-                 : _snwprintf(buf, MAX_PATH, format, theApp.m_szModuleDir);
+bool ProgramPath(WCHAR (&buf)[MAX_PATH], const WCHAR* format) {
+    int n = _snwprintf(buf, MAX_PATH, format, theApp.m_szModuleDir);
     if (n < 0 || n >= MAX_PATH) {
         buf[0] = 0;
         return false;
@@ -93,18 +94,6 @@ bool ProgramPath(WCHAR (&buf)[MAX_PATH], const WCHAR* format, const WCHAR* name 
     return true;
 }
 
-// The current layout's name as a terminated text.
-CString CurrentModelName() {
-    WCHAR name[UI_TEXT_CHARS + 1] = {};
-    CopyBoundedText(name, UI_TEXT_CHARS + 1, g_CurUiInfo.Name, UI_TEXT_CHARS);
-    return name;
-}
-
-Gdiplus::Bitmap* LoadSkinPicture(const WCHAR* format, const WCHAR* name = nullptr) {
-    WCHAR path[MAX_PATH];
-    if (!ProgramPath(path, format, name)) return nullptr;
-    return new Gdiplus::Bitmap(path);
-}
 
 }  // namespace
 
@@ -150,15 +139,14 @@ void CTevra24G_ConfigDlg::StartLinkOrRetry() {
 }
 
 void CTevra24G_ConfigDlg::InitData() {
-    CString name = CurrentModelName();
+    CString name = LayoutModelName(g_CurUiInfo);
     int n = _snwprintf(m_szRegPath, MAX_PATH, L"Software\\Tevra\\VO24D\\%s", static_cast<LPCWSTR>(name));
     if (n < 0 || n >= MAX_PATH) m_szRegPath[MAX_PATH - 1] = 0;
     mainwnd::BuildDeviceList(g_DeviceUiArray.GetData(), static_cast<int>(g_DeviceUiArray.GetSize()), m_DeviceList);
 }
 
 void CTevra24G_ConfigDlg::CreateSkinControls() {
-    CString name = CurrentModelName();
-    m_pDevicePicA = LoadSkinPicture(L"%sskins\\%s\\Tevra_Device.png", name);
+    m_pDevicePicA = LoadModelDevicePicture();
     m_bDevicePicInA = 1;
 
     m_bmpNormal.LoadBitmap(IDB_MAIN_NORMAL);
@@ -189,14 +177,7 @@ void CTevra24G_ConfigDlg::CreateSkinControls() {
     for (int i = 0; i < 5; ++i) create(mainwnd::kButtonPlaces[i]);  // up to Restore
 
     // The page tabs show whole tab pictures of their own.
-    Gdiplus::Bitmap* tabNormal = LoadSkinPicture(L"%sskins\\device_button_normal.png");
-    Gdiplus::Bitmap* tabOver = LoadSkinPicture(L"%sskins\\device_button_over.png");
-    Gdiplus::Bitmap* tabDown = LoadSkinPicture(L"%sskins\\device_button_down.png");
-    int tabWidth = 0, tabHeight = 0;
-    if (tabNormal != nullptr && tabNormal->GetLastStatus() == Gdiplus::Ok) {
-        tabWidth = static_cast<int>(tabNormal->GetWidth());
-        tabHeight = static_cast<int>(tabNormal->GetHeight());
-    }
+    SharedSkinPictures tabPictures(L"device_button_normal.png", L"device_button_over.png", L"device_button_down.png");
     struct {
         CBitmapBtn* tab;
         RECT rect;
@@ -205,16 +186,14 @@ void CTevra24G_ConfigDlg::CreateSkinControls() {
                 {&m_btnKeyboardTab, mainwnd::kSecondTabRect, L"tc_keyboard"}};
     for (auto& t : tabs) {
         if (!t.tab->Create(L"", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, t.rect, this, 0)) continue;
-        t.tab->SetImages(0, 0, tabWidth, tabHeight, tabNormal, tabOver, tabDown, tabNormal);
+        t.tab->SetImages(0, 0, tabPictures.size.cx, tabPictures.size.cy, tabPictures.normal, tabPictures.over,
+                         tabPictures.down, tabPictures.normal);
         t.tab->m_crNormal = mainwnd::kCaptionNormal;
         t.tab->m_crHover = mainwnd::kCaptionHover;
         t.tab->m_crPressed = mainwnd::kCaptionPressed;
         t.tab->Invalidate();
         t.tab->SetButtonText(g_LanguageTexts[t.textKey], 1);
     }
-    delete tabNormal;
-    delete tabOver;
-    delete tabDown;
     mainwnd::PageLayout layout = mainwnd::LayoutForType(m_nDeviceType);
     PlaceTabs(layout);
 
@@ -236,8 +215,7 @@ void CTevra24G_ConfigDlg::PlaceTabs(const mainwnd::PageLayout& layout) {
 }
 
 void CTevra24G_ConfigDlg::LoadDevicePicture() {
-    CString name = CurrentModelName();
-    Gdiplus::Bitmap* picture = LoadSkinPicture(L"%sskins\\%s\\Tevra_Device.png", name);
+    Gdiplus::Bitmap* picture = LoadModelDevicePicture();
     // The new picture is in place before the old one goes.
     if (m_bDevicePicInA) {
         m_pDevicePicB = picture;

@@ -81,18 +81,7 @@ CString GetComboKeyName(uint8_t vk) {
 }
 
 CString GetComboText(uint8_t modifiers, uint8_t key1, uint8_t key2) {
-    CString text;
-    auto add = [&text](const CString& part) {
-        if (!text.IsEmpty()) text += L"+";
-        text += part;
-    };
-    if (modifiers & MOD_BIT_CTRL) add(L"Ctrl");
-    if (modifiers & MOD_BIT_ALT) add(L"Alt");
-    if (modifiers & MOD_BIT_SHIFT) add(L"Shift");
-    if (modifiers & MOD_BIT_WIN) add(L"Win");
-    if (key1) add(GetComboKeyName(key1));
-    if (key2) add(GetComboKeyName(key2));
-    return text;
+    return KeyComboToText(modifiers, key1, key2, GetComboKeyName);
 }
 
 bool SwallowsKeyMessage(UINT message, WPARAM wParam, LPARAM lParam) {

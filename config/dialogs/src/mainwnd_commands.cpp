@@ -5,6 +5,7 @@
 #include <controls/dlgrestore.h>
 #include <controls/picture.h>
 #include <devlink/driverlink.h>
+#include <dialogs/skinpictures.h>
 #include <engine/actions.h>
 #include <resource.h>
 #include <settings/devicelist.h>
@@ -18,12 +19,6 @@
 using mainwnd::Button;
 
 namespace {
-
-CString CurrentModelName() {
-    WCHAR name[UI_TEXT_CHARS + 1] = {};
-    CopyBoundedText(name, UI_TEXT_CHARS + 1, g_CurUiInfo.Name, UI_TEXT_CHARS);
-    return name;
-}
 
 // The entry of the settings array of a model takes the applied settings.
 void UpdateSettingsArray(UINT deviceId) {
@@ -107,7 +102,7 @@ void CTevra24G_ConfigDlg::ApplySettings() {
 }
 
 void CTevra24G_ConfigDlg::WriteDeviceSettings() {
-    CString name = CurrentModelName();
+    CString name = LayoutModelName(g_CurUiInfo);
     if (!WriteButtonSetting(name, g_CurDeviceData))
         DebugPrint(L"QX: writing ButtonSetting of %s failed\n", static_cast<LPCWSTR>(name));
     if (!WriteMacroSetting(g_MacroData)) DebugPrint(L"QX: writing MacroSetting failed\n");
@@ -121,7 +116,7 @@ void CTevra24G_ConfigDlg::SaveDeviceSettings() {
 void CTevra24G_ConfigDlg::ReloadDeviceSettings() {
     // Each value is read into a record of its own and taken only when it
     // is a usable stored value of this model.
-    CString name = CurrentModelName();
+    CString name = LayoutModelName(g_CurUiInfo);
     tagTEVRA24G_DATA_ record;
     DWORD bytes = 0;
     bool ok = ReadButtonSetting(name, &record, &bytes) == SETTINGS_READ_OK &&
@@ -175,37 +170,16 @@ void CTevra24G_ConfigDlg::SwitchDevice(UINT, UINT nDeviceId) {
     UpdateDriverFilters(this);
 }
 
-namespace {
-
-// Loads a page's three pictures of the current model ("<page>_Normal.bmp",
-// "_Over", "_Down") in the order given; rc becomes the first picture's
-// size (empty when it is missing).
-void LoadPagePictures(const WCHAR* const files[3], CBitmap* const targets[3], CRect& rc) {
-    CString name = CurrentModelName();
-    SIZE size = {0, 0};
-    for (int i = 0; i < 3; ++i) {
-        WCHAR path[MAX_PATH];
-        int n = _snwprintf(path, MAX_PATH, L"%sskins\\%s\\%s", theApp.m_szModuleDir, static_cast<LPCWSTR>(name),
-                           files[i]);
-        SIZE s = {0, 0};
-        if (n >= 0 && n < MAX_PATH) LoadPictureFile(path, *targets[i], s);
-        if (i == 0) size = s;
-    }
+void CTevra24G_ConfigDlg::LoadMouseSkinBitmaps(CRect& rc, CBitmap& normal, CBitmap& over, CBitmap& down) {
+    SIZE size;
+    LoadPagePictures(pagemodel::PageKind::Mouse, normal, over, down, size);
     rc.SetRect(0, 0, size.cx, size.cy);
 }
 
-}  // namespace
-
-void CTevra24G_ConfigDlg::LoadMouseSkinBitmaps(CRect& rc, CBitmap& normal, CBitmap& over, CBitmap& down) {
-    const WCHAR* const files[3] = {L"Mouse_Normal.bmp", L"Mouse_Over.bmp", L"Mouse_Down.bmp"};
-    CBitmap* const targets[3] = {&normal, &over, &down};
-    LoadPagePictures(files, targets, rc);
-}
-
 void CTevra24G_ConfigDlg::LoadKeyboardSkinBitmaps(CRect& rc, CBitmap& normal, CBitmap& over, CBitmap& down) {
-    const WCHAR* const files[3] = {L"Keyboard_Normal.bmp", L"Keyboard_Down.bmp", L"Keyboard_Over.bmp"};
-    CBitmap* const targets[3] = {&normal, &down, &over};
-    LoadPagePictures(files, targets, rc);
+    SIZE size;
+    LoadPagePictures(pagemodel::PageKind::Keyboard, normal, over, down, size);
+    rc.SetRect(0, 0, size.cx, size.cy);
 }
 
 void SaveCurrentDeviceId() {
@@ -217,23 +191,11 @@ void SaveCurrentDeviceId() {
 void CTevra24G_ConfigDlg::ShowDeviceMenu() {
     if (g_bSingleDevice) return;
     ClosePopupMenu();
-    auto load = [](const WCHAR* file) {
-        WCHAR path[MAX_PATH];
-        int n = _snwprintf(path, MAX_PATH, L"%sskins\\%s", theApp.m_szModuleDir, file);
-        return (n >= 0 && n < MAX_PATH) ? new Gdiplus::Bitmap(path) : nullptr;
-    };
-    Gdiplus::Bitmap* rowNormal = load(L"menu1_n.png");
-    Gdiplus::Bitmap* rowOver = load(L"menu1_o.png");
-    Gdiplus::Bitmap* rowDown = load(L"menu1_d.png");
-    int width = 0, height = 0;
-    if (rowNormal != nullptr && rowNormal->GetLastStatus() == Gdiplus::Ok) {
-        width = static_cast<int>(rowNormal->GetWidth());
-        height = static_cast<int>(rowNormal->GetHeight());
-    }
+    SharedSkinPictures rows(L"menu1_n.png", L"menu1_o.png", L"menu1_d.png");
     POINT pt = {0, 0};
     GetCursorPos(&pt);
     m_pDeviceMenu = new CBmpPopfold(m_hWnd, this);
-    m_pDeviceMenu->SetImages(rowOver, rowOver, rowDown, rowDown, 0, 0, width, height);
+    m_pDeviceMenu->SetImages(rows.over, rows.over, rows.down, rows.down, 0, 0, rows.size.cx, rows.size.cy);
     m_pDeviceMenu->m_ptPos = pt;
     for (const tagDEVICE_ITEM& item : m_DeviceList) {
         if (item.DeviceId == 0) continue;
@@ -244,9 +206,6 @@ void CTevra24G_ConfigDlg::ShowDeviceMenu() {
     m_pDeviceMenu->Create(IDD_BMP_POPFOLD, this);
     m_pDeviceMenu->ShowWindow(SW_SHOW);
     m_pDeviceMenu->SetCheckedValue(static_cast<INT32>(m_nCurDeviceId));
-    delete rowNormal;
-    delete rowOver;
-    delete rowDown;
 }
 
 void CTevra24G_ConfigDlg::ClosePopupMenu() {

@@ -50,13 +50,6 @@ void CountMouseItems(const tagTEVRA24G_UI_INFORMATION& layout, int* buttons, int
     }
 }
 
-CString PagePicturePath(LPCWSTR programFolder, const tagTEVRA24G_UI_INFORMATION& layout, LPCWSTR file) {
-    CString model(layout.Name, static_cast<int>(BoundedTextLength(layout.Name, UI_TEXT_CHARS)));
-    CString path;
-    path.Format(L"%sskins\\%s\\%s", programFolder ? programFolder : L"", (LPCWSTR)model, file);
-    return path;
-}
-
 int PageItems(const tagTEVRA24G_UI_INFORMATION& layout, PageKind kind, PageItem* items) {
     int n = ItemCount(layout, kind);
     const tagBUTTON_UI_INFO* info = LayoutItems(layout, kind);

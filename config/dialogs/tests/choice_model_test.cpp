@@ -159,10 +159,10 @@ TEST(HookLibraryPath, BesideTheProgramAndNothingForACutPath) {
 // The program choice.
 
 TEST(AutoStartModel, FileNamePartAndBrowseCaption) {
-    EXPECT_EQ(N(autostart::FileNamePart(L"C:\\Tools\\run.exe")), "run.exe");
-    EXPECT_EQ(N(autostart::FileNamePart(L"run.exe")), "run.exe");
-    EXPECT_EQ(N(autostart::FileNamePart(L"")), "");
-    EXPECT_EQ(N(autostart::FileNamePart(L"C:\\Tools\\")), "");
+    EXPECT_EQ(N(FileNamePart(L"C:\\Tools\\run.exe")), "run.exe");
+    EXPECT_EQ(N(FileNamePart(L"run.exe")), "run.exe");
+    EXPECT_EQ(N(FileNamePart(L"")), "");
+    EXPECT_EQ(N(FileNamePart(L"C:\\Tools\\")), "");
     EXPECT_EQ(N(autostart::BrowseCaption(L"Browse")), "Browse...");
     EXPECT_EQ(N(autostart::BrowseCaption(L"Browse...")), "Browse...");
     // The system wants the default extension without its dot, and only an

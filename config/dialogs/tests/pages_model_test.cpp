@@ -697,12 +697,3 @@ TEST_F(PagesModelTest, SixteenMouseItemsAreCountedAsFifteenReadingNoKeyRecord) {
     EXPECT_EQ(0xAB, data.Keys[0].Function);
 }
 
-TEST_F(PagesModelTest, ThePicturesAreThoseOfTheModelsFolder) {
-    tagTEVRA24G_UI_INFORMATION layout = Model(L"Tevra MK12");
-    EXPECT_EQ(CString(L"C:\\QX\\skins\\Tevra MK12\\Mouse_Over.bmp"),
-              PagePicturePath(L"C:\\QX\\", layout, L"Mouse_Over.bmp"));
-    // A name that fills its field without a terminator ends there.
-    for (int i = 0; i < UI_TEXT_CHARS; ++i) layout.Name[i] = L'n';
-    EXPECT_EQ(CString(L"C:\\skins\\") + CString(L'n', UI_TEXT_CHARS - 1) + L"\\a.bmp",
-              PagePicturePath(L"C:\\", layout, L"a.bmp"));
-}

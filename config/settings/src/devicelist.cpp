@@ -64,6 +64,23 @@ bool ReadProfileText(const WCHAR* section, const WCHAR* key, const WCHAR* path, 
 
 }  // namespace
 
+CString SkinFilePath(const WCHAR* programFolder, const WCHAR* model, const WCHAR* file) {
+    const WCHAR* folder = programFolder != nullptr ? programFolder : L"";
+    WCHAR path[MAX_PATH];
+    int n = model != nullptr ? _snwprintf(path, MAX_PATH, L"%sskins\\%s\\%s", folder, model, file)
+                             : _snwprintf(path, MAX_PATH, L"%sskins\\%s", folder, file);
+    if (n < 0 || n > MAX_PATH - 1) return CString();
+    return CString(path, n);
+}
+
+CString LayoutModelName(const tagTEVRA24G_UI_INFORMATION& layout) {
+    return CString(layout.Name, static_cast<int>(BoundedTextLength(layout.Name, UI_TEXT_CHARS)));
+}
+
+CString ModelSkinFilePath(const WCHAR* programFolder, const tagTEVRA24G_UI_INFORMATION& layout, const WCHAR* file) {
+    return SkinFilePath(programFolder, LayoutModelName(layout), file);
+}
+
 bool IsUsableModelName(const WCHAR* name) {
     if (!name || !name[0] || wcscmp(name, L".") == 0 || wcscmp(name, L"..") == 0) return false;
     return wcspbrk(name, L"\\/:") == nullptr;
@@ -173,9 +190,8 @@ int LoadDeviceListFromFolder(const WCHAR* moduleDir) {
         WCHAR folder[MAX_PATH];
         if (!ReadProfileText(L"DEVICE_NAME", key, list, folder, MAX_PATH)) continue;
         if (!IsUsableModelName(folder)) continue;
-        WCHAR path[MAX_PATH];
-        int n = _snwprintf(path, MAX_PATH, L"%sskins\\%s\\DeviceSkn.xml", moduleDir, folder);
-        if (n < 0 || n > MAX_PATH - 1) continue;  // would not fit in 259 characters
+        CString path = SkinFilePath(moduleDir, folder, L"DeviceSkn.xml");
+        if (path.IsEmpty()) continue;  // would not fit in 259 characters
         if (ReadDeviceSkinFile(path)) ++appended;
     }
     return appended;

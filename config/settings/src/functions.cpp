@@ -185,10 +185,8 @@ CString GetFunctionText(const tagBUTTONSETTING* record) {
         return CString(macro->Name, static_cast<int>(BoundedTextLength(macro->Name, MACRO_NAME_CHARS)));
     }
     case FUNC_RUN_PROGRAM: {
-        CString path(record->ProgramPath,
-                     static_cast<int>(BoundedTextLength(record->ProgramPath, PROGRAM_PATH_CHARS)));
-        int slash = path.ReverseFind(L'\\');
-        return slash >= 0 ? path.Mid(slash + 1) : path;
+        return FileNamePart(CString(record->ProgramPath,
+                                    static_cast<int>(BoundedTextLength(record->ProgramPath, PROGRAM_PATH_CHARS))));
     }
     default:
         break;
@@ -197,7 +195,16 @@ CString GetFunctionText(const tagBUTTONSETTING* record) {
     return key ? g_LanguageTexts.Get(key) : CString();
 }
 
+CString FileNamePart(const CString& path) {
+    int slash = path.ReverseFind(L'\\');
+    return slash >= 0 ? path.Mid(slash + 1) : path;
+}
+
 CString KeyComboToText(uint8_t modifiers, uint8_t key1, uint8_t key2) {
+    return KeyComboToText(modifiers, key1, key2, VirtualKeyToText);
+}
+
+CString KeyComboToText(uint8_t modifiers, uint8_t key1, uint8_t key2, CString (*keyName)(uint8_t vk)) {
     CString text;
     auto add = [&text](const CString& part) {
         if (!text.IsEmpty()) text += L"+";
@@ -207,8 +214,8 @@ CString KeyComboToText(uint8_t modifiers, uint8_t key1, uint8_t key2) {
     if (modifiers & MOD_BIT_ALT) add(L"Alt");
     if (modifiers & MOD_BIT_SHIFT) add(L"Shift");
     if (modifiers & MOD_BIT_WIN) add(L"Win");
-    if (key1) add(VirtualKeyToText(key1));
-    if (key2) add(VirtualKeyToText(key2));
+    if (key1) add(keyName(key1));
+    if (key2) add(keyName(key2));
     return text;
 }
 

@@ -291,6 +291,26 @@ TEST(RectText, Table) {
     EXPECT_EQ(0, r.left | r.top | r.right | r.bottom);
 }
 
+TEST(SkinPaths, SharedAndModelFilesOfTheSkinFolder) {
+    tagTEVRA24G_UI_INFORMATION layout = {};
+    wcscpy(layout.Name, L"Tevra MK12");
+    EXPECT_EQ(CString(L"C:\\QX\\skins\\Tevra MK12\\Mouse_Over.bmp"),
+              ModelSkinFilePath(L"C:\\QX\\", layout, L"Mouse_Over.bmp"));
+    EXPECT_EQ(CString(L"C:\\QX\\skins\\menu1_n.png"), SkinFilePath(L"C:\\QX\\", nullptr, L"menu1_n.png"));
+    EXPECT_EQ(CString(L"skins\\a.png"), SkinFilePath(nullptr, nullptr, L"a.png"));
+    // A name that fills its field without a terminator ends there.
+    for (int i = 0; i < UI_TEXT_CHARS; ++i) layout.Name[i] = L'n';
+    EXPECT_EQ(CString(L'n', UI_TEXT_CHARS - 1), LayoutModelName(layout));
+    EXPECT_EQ(CString(L"C:\\skins\\") + CString(L'n', UI_TEXT_CHARS - 1) + L"\\a.bmp",
+              ModelSkinFilePath(L"C:\\", layout, L"a.bmp"));
+    // 259 characters fit, 260 do not.
+    const int fixed = static_cast<int>(wcslen(L"C:\\skins\\"));
+    CString fits(L'f', 259 - fixed), tooLong(L'g', 260 - fixed);
+    EXPECT_EQ(259, SkinFilePath(L"C:\\", nullptr, fits).GetLength());
+    EXPECT_TRUE(SkinFilePath(L"C:\\", nullptr, tooLong).IsEmpty());
+    EXPECT_TRUE(SkinFilePath(L"C:\\", L"model", tooLong).IsEmpty());
+}
+
 TEST(NumberText, HexAndDecimal) {
     EXPECT_EQ(0x9060, ParseHexText(L"9060"));
     EXPECT_EQ(0x9060, ParseHexText(L"0x9060"));

@@ -21,7 +21,31 @@
 #include "controls/buttonmodel.h"
 #include <app/messages.h>
 
-class CBitmapBtn : public CButton {
+// What every skinned push button shares (CBitmapBtn, CGDIBitmapBtn,
+// CGDIBitmapBtnEx): hover tracked by holding the mouse capture, m_bHover
+// while the pointer is over the button, and no tab stop.
+class CSkinButton : public CButton {
+    DECLARE_DYNAMIC(CSkinButton)
+public:
+    BOOL m_bHover = FALSE;  // pointer over the button, capture held
+
+    void PreSubclassWindow() override;
+
+protected:
+    // bRepaintEveryMove: every mouse move repaints, not only a change of
+    // hover.
+    explicit CSkinButton(bool bRepaintEveryMove);
+
+    afx_msg void OnKillFocus(CWnd* pNewWnd);
+    afx_msg void OnMouseMove(UINT nFlags, CPoint point);
+    afx_msg void OnCaptureChanged(CWnd* pWnd);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    bool m_bRepaintEveryMove;
+};
+
+class CBitmapBtn : public CSkinButton {
     DECLARE_DYNAMIC(CBitmapBtn)
 public:
     CBitmapBtn();
@@ -48,7 +72,6 @@ public:
     BOOL m_bChecked = FALSE;
     BOOL m_bNotifyMouse = FALSE;  // post WM_BTN_MOUSE_EVENT to the parent
     BOOL m_bLeftText = FALSE;     // caption left-aligned instead of centred
-    BOOL m_bHover = FALSE;        // pointer over the button, capture held
     Gdiplus::Bitmap* m_pNormal = nullptr;
     Gdiplus::Bitmap* m_pHover = nullptr;
     Gdiplus::Bitmap* m_pPressed = nullptr;
@@ -60,14 +83,10 @@ public:
     COLORREF m_crHover = 0xFFFFFF;
     COLORREF m_crPressed = 0x248DEB;
 
-    void PreSubclassWindow() override;
     BOOL PreTranslateMessage(MSG* pMsg) override;
     void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) override;
 
 protected:
-    afx_msg void OnKillFocus(CWnd* pNewWnd);
-    afx_msg void OnMouseMove(UINT nFlags, CPoint point);
-    afx_msg void OnCaptureChanged(CWnd* pWnd);
     afx_msg BOOL OnEraseBkgnd(CDC* pDC);
     afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
     afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);

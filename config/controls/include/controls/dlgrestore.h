@@ -12,7 +12,6 @@
 #include <classlib/gdiplus.h>
 #include <resource.h>
 
-#include "controls/bitmapbtn.h"
 #include "controls/publicdata.h"
 #include "controls/skinpanel.h"
 
@@ -40,32 +39,22 @@ POINT CentredOrigin(SIZE panel, SIZE fullScreen);
 void PaintPanel(HDC hdc, SIZE panel, Gdiplus::Bitmap* pNormal, const CString& strTitle, const CString& strText);
 }  // namespace restorebox
 
-class CDlgRestore : public CDialog, public CPublicData {
+class CDlgRestore : public CSkinPanelDlg, public CPublicData {
     DECLARE_DYNAMIC(CDlgRestore)
 public:
     enum { IDD = IDD_DLG_RESTORE };
 
     explicit CDlgRestore(CWnd* pParent = nullptr);
-    ~CDlgRestore() override;
 
     BOOL OnInitDialog() override;
-    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-    // Deletes the three pictures, then destroys the window.
-    BOOL DestroyWindow() override;
 
     // Loads the pictures, sizes and centres the panel, makes the buttons.
     void InitLayout();
 
-    Gdiplus::Bitmap* m_pImgNormal = nullptr;
-    Gdiplus::Bitmap* m_pImgHover = nullptr;
-    Gdiplus::Bitmap* m_pImgPressed = nullptr;
-    CBitmapBtn m_btnClose;
-    CBitmapBtn m_btnOK;
-    CBitmapBtn m_btnCancel;
     CString m_strTitle;
     CString m_strText;
 
 protected:
-    afx_msg void OnPaint();
+    void PaintSkin(HDC hdc, SIZE size) override;
     DECLARE_MESSAGE_MAP()
 };

@@ -7,24 +7,82 @@
 // not shown is filled while the old one still shows, then the button
 // switches sets and frees the old one.
 //
-// The two are twins: CGDIBitmapBtnEx (the keyboard page's caption labels)
-// has a fifth, checked, picture and a checked flag, a blue pressed caption,
-// its caption always in a box, and no owner-set highlight. Both notify
-// their parent with one WM_COMMAND (BN_CLICKED, sent) per release of the
-// left button, even one outside the button after a press on it.
+// The two are twins and share one implementation, CGDIBitmapBtnBase:
+// CGDIBitmapBtnEx (the keyboard page's caption labels) has a fifth,
+// checked, picture and a checked flag, a blue pressed caption, its caption
+// always in a box, and no owner-set highlight. Both notify their parent
+// with one WM_COMMAND (BN_CLICKED, sent) per release of the left button,
+// even one outside the button after a press on it.
 #pragma once
 
 #include <windows.h>
 
 #include <classlib/classlib.h>
 
+#include "controls/bitmapbtn.h"
 #include "controls/buttonmodel.h"
+#include "controls/buttonpaint.h"
 
-class CGDIBitmapBtn : public CButton {
+// What the twins share: the press handling, the balloon tooltip, the
+// caption, the two sets of the four pictures both have, and the painting.
+// A twin adds its owner-set flag (CurrentLook), any further picture
+// (PictureSet) and its pressed colour and caption layout.
+class CGDIBitmapBtnBase : public CSkinButton {
+    DECLARE_DYNAMIC(CGDIBitmapBtnBase)
+public:
+    ~CGDIBitmapBtnBase() override;
+
+    void SetButtonText(CString strText);
+    // A balloon tooltip with the text (null does nothing), blue text and a
+    // 200 ms delay.
+    void SetToolTipText(const CString* pText);
+
+    // The look the button shows for a draw-item state (ODS_*).
+    virtual skinbtn::Look CurrentLook(UINT nItemState) const = 0;
+    // The shown set's bitmap of a state picture (may be empty); a picture
+    // the button does not have is its normal one.
+    CBitmap& ShownBitmap(skinbtn::Picture picture);
+
+    CToolTipCtrl m_ToolTip;
+    BOOL m_bFirstSet = TRUE;  // the first set is shown
+    CString m_strCaption;
+    CBitmap m_bmpNormal[2];
+    CBitmap m_bmpHover[2];
+    CBitmap m_bmpPressed[2];
+    CBitmap m_bmpDisabled[2];
+    COLORREF m_crHover = 0xFFFFFF;
+    COLORREF m_crNormal = 0x676153;
+    COLORREF m_crPressed;
+
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+    void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) override;
+
+protected:
+    CGDIBitmapBtnBase(COLORREF crPressed, StateCaptionLayout layout);
+    // The look state of a draw-item state, without the owner-set flags.
+    skinbtn::LookState ItemLookState(UINT nItemState) const;
+    // The pair of pictures at an index (normal, hover, pressed, disabled,
+    // then the twin's own); null past the last.
+    virtual CBitmap* PictureSet(int index);
+    // Cuts the rectangle of the sources, one for each picture in index
+    // order, into the first set (removing WS_BORDER and WS_TABSTOP), or
+    // (swap) into the set not shown, shows it and frees the one shown.
+    void FillSets(CBitmap* const* sources, int count, bool swap, const RECT& rc);
+
+    afx_msg BOOL OnEraseBkgnd(CDC* pDC);
+    afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
+    afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
+    afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    StateCaptionLayout m_layout;
+};
+
+class CGDIBitmapBtn : public CGDIBitmapBtnBase {
     DECLARE_DYNAMIC(CGDIBitmapBtn)
 public:
     CGDIBitmapBtn();
-    ~CGDIBitmapBtn() override;
 
     // Fills the first set from the rectangle of the four sources and
     // removes WS_BORDER and WS_TABSTOP.
@@ -32,83 +90,26 @@ public:
     // Fills the set not shown, shows it and frees the one shown before. No
     // repaint: the owner moves and shows the button afterwards.
     void SwapImages(CBitmap& normal, CBitmap& hover, CBitmap& pressed, CBitmap& disabled, RECT rc);
-    void SetButtonText(CString strText);
-    // A balloon tooltip with the text (null does nothing), blue text and a
-    // 200 ms delay.
-    void SetToolTipText(const CString* pText);
 
-    skinbtn::Look CurrentLook(UINT nItemState) const;
-    // The shown set's bitmap of a state picture (may be empty).
-    CBitmap& ShownBitmap(skinbtn::Picture picture);
+    skinbtn::Look CurrentLook(UINT nItemState) const override;
 
-    CToolTipCtrl m_ToolTip;
     BOOL m_bHighlight = FALSE;  // owner-set: shows the pressed look
-    BOOL m_bHover = FALSE;
-    BOOL m_bFirstSet = TRUE;    // the first set is shown
-    CString m_strCaption;
-    CBitmap m_bmpNormal[2];
-    CBitmap m_bmpHover[2];
-    CBitmap m_bmpPressed[2];
-    CBitmap m_bmpDisabled[2];
-    COLORREF m_crHover = 0xFFFFFF;
-    COLORREF m_crNormal = 0x676153;
-    COLORREF m_crPressed = 0x231BEC;
-
-    void PreSubclassWindow() override;
-    BOOL PreTranslateMessage(MSG* pMsg) override;
-    void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) override;
-
-protected:
-    afx_msg void OnKillFocus(CWnd* pNewWnd);
-    afx_msg void OnMouseMove(UINT nFlags, CPoint point);
-    afx_msg void OnCaptureChanged(CWnd* pWnd);
-    afx_msg BOOL OnEraseBkgnd(CDC* pDC);
-    afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
-    afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
-    afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
-    DECLARE_MESSAGE_MAP()
 };
 
-class CGDIBitmapBtnEx : public CButton {
+class CGDIBitmapBtnEx : public CGDIBitmapBtnBase {
     DECLARE_DYNAMIC(CGDIBitmapBtnEx)
 public:
     CGDIBitmapBtnEx();
-    ~CGDIBitmapBtnEx() override;
 
     void SetImages(CBitmap& normal, CBitmap& hover, CBitmap& pressed, CBitmap& disabled, CBitmap& checked, RECT rc);
     void SwapImages(CBitmap& normal, CBitmap& hover, CBitmap& pressed, CBitmap& disabled, CBitmap& checked,
                     RECT rc);
-    void SetButtonText(CString strText);
-    void SetToolTipText(const CString* pText);
 
-    skinbtn::Look CurrentLook(UINT nItemState) const;
-    CBitmap& ShownBitmap(skinbtn::Picture picture);
+    skinbtn::Look CurrentLook(UINT nItemState) const override;
 
-    CToolTipCtrl m_ToolTip;
     BOOL m_bChecked = FALSE;  // owner-set: the checked picture
-    BOOL m_bFirstSet = TRUE;
-    COLORREF m_crHover = 0xFFFFFF;
-    COLORREF m_crNormal = 0x676153;
-    COLORREF m_crPressed = 0x248DEB;
-    BOOL m_bHover = FALSE;
-    CBitmap m_bmpNormal[2];
-    CBitmap m_bmpHover[2];
-    CBitmap m_bmpPressed[2];
-    CBitmap m_bmpDisabled[2];
     CBitmap m_bmpChecked[2];
-    CString m_strCaption;
-
-    void PreSubclassWindow() override;
-    BOOL PreTranslateMessage(MSG* pMsg) override;
-    void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) override;
 
 protected:
-    afx_msg void OnKillFocus(CWnd* pNewWnd);
-    afx_msg void OnMouseMove(UINT nFlags, CPoint point);
-    afx_msg void OnCaptureChanged(CWnd* pWnd);
-    afx_msg BOOL OnEraseBkgnd(CDC* pDC);
-    afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
-    afx_msg void OnLButtonDblClk(UINT nFlags, CPoint point);
-    afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
-    DECLARE_MESSAGE_MAP()
+    CBitmap* PictureSet(int index) override;
 };

@@ -25,6 +25,11 @@ int LoadImageFromResource(HMODULE hModule, Gdiplus::Bitmap** ppPicture, HRSRC hR
 // there is no such resource or it does not load.
 Gdiplus::Bitmap* LoadPngResource(HMODULE hModule, UINT nID);
 
+// A copy of the rectangle (x, y, width, height) of a GDI+ picture, which the
+// caller deletes; null for no picture, an empty rectangle, one not wholly
+// inside the picture, or a copy that fails.
+Gdiplus::Bitmap* ClonePictureArea(Gdiplus::Bitmap* source, int x, int y, int width, int height);
+
 // Replaces the destination's bitmap by a copy of the rectangle (right and
 // bottom exclusive) of the source, as a bitmap compatible with pRefDC.
 // Does nothing when the source holds no bitmap or the rectangle is empty.
@@ -36,11 +41,21 @@ void CutBitmap(CDC* pRefDC, CBitmap& dst, CBitmap& src, int left, int top, int r
 // size 0 x 0. The file is opened for reading with read sharing.
 void LoadPictureFile(LPCWSTR lpszPath, CBitmap& bitmap, SIZE& size);
 
-// Draws the text into the layout rectangle with GDI+, "MS Shell Dlg" (or
-// GDI+'s sans-serif family when that is missing) at fSize points, regular
-// or bold, in the ARGB colour, aligned horizontally as given (near, centre,
-// far) and at the top. Draws nothing when no font or brush can be made.
+// The family of the skinned windows' GDI+ texts.
+constexpr const WCHAR* kSkinTextFamily = L"MS Shell Dlg";
+
+// Draws the text into the layout rectangle with GDI+ in the font family
+// named (or, where that family is missing, "MS Shell Dlg", then GDI+'s
+// sans-serif family) at fSize points in the GDI+ font style, in the ARGB
+// colour, aligned horizontally as given (near, centre, far) and at the top.
+// Draws nothing for an empty text or when no font or brush can be made.
+void DrawTextInFamily(HDC hdc, const WCHAR* family, INT style, Gdiplus::StringAlignment alignment,
+                      Gdiplus::REAL fSize, const CString& strText, Gdiplus::ARGB colour, const Gdiplus::RectF& layout);
+// DrawTextInFamily in "MS Shell Dlg", regular or bold.
 void DrawTextPlus(HDC hdc, Gdiplus::StringAlignment alignment, Gdiplus::REAL fSize, CString strText,
                   Gdiplus::ARGB colour, Gdiplus::RectF layout);
 void DrawTextPlusBold(HDC hdc, Gdiplus::StringAlignment alignment, Gdiplus::REAL fSize, CString strText,
                       Gdiplus::ARGB colour, Gdiplus::RectF layout);
+// DrawTextInFamily in "Arial", regular (the key-combination dialog's texts).
+void DrawStringGdip(HDC hdc, Gdiplus::StringAlignment alignment, Gdiplus::REAL fSize, CString strText,
+                    Gdiplus::ARGB colour, Gdiplus::RectF layout);

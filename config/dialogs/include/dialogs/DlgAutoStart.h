@@ -10,8 +10,9 @@
 
 #include <classlib/classlib.h>
 #include <classlib/gdiplus.h>
-#include <controls/bitmapbtn.h>
 #include <controls/publicdata.h>
+#include <controls/skinpanel.h>
+#include <settings/functions.h>
 
 namespace autostart {
 constexpr int kWidth = 351;
@@ -27,8 +28,6 @@ constexpr float kTextPoints = 8.0f;
 const Gdiplus::RectF kTitleLayout(10.0f, 5.0f, 200.0f, 22.0f);
 const Gdiplus::RectF kSelectLayout(23.0f, 40.0f, 180.0f, 21.0f);
 
-// The part of a path after its last backslash, or all of it.
-CString FileNamePart(const CString& path);
 // The browse button's caption: the text followed by "...", unless the text
 // ends in them already.
 CString BrowseCaption(const CString& text);
@@ -47,33 +46,24 @@ void PaintPanel(HDC hdc, SIZE size, Gdiplus::Bitmap* pNormal, const CString& str
                 const CString& strFileName);
 }  // namespace autostart
 
-class CDlgAutoStart : public CDialog, public CPublicData {
+class CDlgAutoStart : public CSkinPanelDlg, public CPublicData {
     DECLARE_DYNAMIC(CDlgAutoStart)
 public:
     // strPath: the program the button starts now (empty for none); the
     // parent is the opening page.
     CDlgAutoStart(CString strPath, CWnd* pParent = nullptr);
-    ~CDlgAutoStart() override;
 
     BOOL OnInitDialog() override;
-    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
-    BOOL DestroyWindow() override;
 
     void InitSkin();
     // The browse button: a chosen file becomes the path; cancelling keeps it.
     void BrowseProgram();
 
-    Gdiplus::Bitmap* m_pImgNormal = nullptr;
-    Gdiplus::Bitmap* m_pImgHover = nullptr;
-    Gdiplus::Bitmap* m_pImgPressed = nullptr;
-    CBitmapBtn m_btnOK;
-    CBitmapBtn m_btnCancel;
     CBitmapBtn m_btnBrowse;
-    CBitmapBtn m_btnClose;
     CString m_strPath;
     CString m_strFileName;
 
 protected:
-    afx_msg void OnPaint();
-    DECLARE_MESSAGE_MAP()
+    void OnPanelButton(HWND from) override;
+    void PaintSkin(HDC hdc, SIZE size) override;
 };

@@ -12,7 +12,7 @@
 
 #include <classlib/classlib.h>
 #include <classlib/gdiplus.h>
-#include <controls/bitmapbtn.h>
+#include <controls/skinpanel.h>
 
 #include "dialogs/combomodel.h"
 #include "dialogs/hooklibrary.h"
@@ -41,7 +41,7 @@ void PaintPanel(HDC hdc, SIZE size, Gdiplus::Bitmap* pNormal, const CString& str
                 const CString& strCombo);
 }  // namespace combo
 
-class CDlgCombo : public CDialog {
+class CDlgCombo : public CSkinPanelDlg {
     DECLARE_DYNAMIC(CDlgCombo)
 public:
     // The parent (the opening page) is not used: the dialog's owner is the
@@ -50,9 +50,9 @@ public:
     ~CDlgCombo() override;
 
     BOOL OnInitDialog() override;
-    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     BOOL PreTranslateMessage(MSG* pMsg) override;
-    // Deletes the pictures still present, then destroys the window.
+    // Gives the hook library back, then deletes the pictures still present
+    // and destroys the window.
     BOOL DestroyWindow() override;
 
     void InitLayout();
@@ -65,16 +65,10 @@ public:
     uint8_t m_Key2 = 0;
 
     combo::State m_capture;
-    Gdiplus::Bitmap* m_pImgNormal = nullptr;
-    Gdiplus::Bitmap* m_pImgHover = nullptr;
-    Gdiplus::Bitmap* m_pImgPressed = nullptr;
     CHookLibrary m_hook;
-    CBitmapBtn m_btnOK;
-    CBitmapBtn m_btnCancel;
-    CBitmapBtn m_btnClose;
 
 protected:
-    afx_msg void OnPaint();
+    void PaintSkin(HDC hdc, SIZE size) override;
     afx_msg LRESULT OnHookKey(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 };

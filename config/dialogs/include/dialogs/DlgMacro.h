@@ -15,9 +15,9 @@
 
 #include <classlib/classlib.h>
 #include <classlib/gdiplus.h>
-#include <controls/bitmapbtn.h>
 #include <controls/listboxex.h>
 #include <controls/publicdata.h>
+#include <controls/skinpanel.h>
 
 #include "dialogs/hooklibrary.h"
 #include "dialogs/macroholders.h"
@@ -69,7 +69,7 @@ void PaintPanel(HDC hdc, SIZE size, Gdiplus::Bitmap* pNormal, const CString& str
                 const CString& strPanel);
 }  // namespace macrodlg
 
-class CDlgMacro : public CDialog, public CPublicData {
+class CDlgMacro : public CSkinPanelDlg, public CPublicData {
     DECLARE_DYNAMIC(CDlgMacro)
 public:
     // nMacroIndex: the macro the button plays now. The parent is not used:
@@ -79,12 +79,11 @@ public:
 
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
-    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     BOOL PreTranslateMessage(MSG* pMsg) override;
     // Stops a running recording first: Cancel, the close button, Alt+F4
     // and WM_CLOSE all end here.
     void OnCancel() override;
-    // Deletes the pictures, gives the hook library back, destroys the window.
+    // Gives the hook library back, deletes the pictures, destroys the window.
     BOOL DestroyWindow() override;
 
     void InitLayout();
@@ -96,11 +95,8 @@ public:
     int m_nMacroIndex;
     CEdit m_editRepeat;
     CEdit m_editDelay;
-    Gdiplus::Bitmap* m_pImgNormal = nullptr;
-    Gdiplus::Bitmap* m_pImgHover = nullptr;
-    Gdiplus::Bitmap* m_pImgPressed = nullptr;
-    CBitmapBtn m_btnNew, m_btnDelete, m_btnRecord, m_btnOK, m_btnCancel, m_btnClose, m_btnLoop, m_btnLoopLabel,
-        m_btnRecordDelay, m_btnRecordDelayLabel, m_btnModify, m_btnMouseLeft, m_btnMouseRight, m_btnMouseMiddle;
+    CBitmapBtn m_btnNew, m_btnDelete, m_btnRecord, m_btnLoop, m_btnLoopLabel, m_btnRecordDelay, m_btnRecordDelayLabel,
+        m_btnModify, m_btnMouseLeft, m_btnMouseRight, m_btnMouseMiddle;
     CListBoxEx m_listMacros;
     CListBoxEx m_listEvents;
     CHookLibrary m_hook;
@@ -108,8 +104,9 @@ public:
     CMacroHolders m_holders;
 
 protected:
+    void OnPanelButton(HWND from) override;
+    void PaintSkin(HDC hdc, SIZE size) override;
     afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
-    afx_msg void OnPaint();
     afx_msg HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
     afx_msg LRESULT OnHookKey(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnBtnMouseEvent(WPARAM wParam, LPARAM lParam);

@@ -36,8 +36,8 @@ extern const WCHAR* const g_FunctionMenuPictureNames[FUNC_MENU_PICTURES];
 // to 49 characters. Returns the number of records filled (59 or 49).
 int BuildFunctionMenuTable(BOOL bKeyboard, tagFUNCMENUITEM* table);
 
-// "<moduleDir>skins\<name>" for each picture name; moduleDir ends in a
-// backslash.
+// "<moduleDir>skins\<name>" for each picture name (SkinFilePath); moduleDir
+// ends in a backslash.
 void FormatFunctionMenuPaths(LPCWSTR moduleDir, CString paths[FUNC_MENU_PICTURES]);
 
 // Opens the function menu for a page (bKeyboard: the keyboard page's menu)

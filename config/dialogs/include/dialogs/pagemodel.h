@@ -41,10 +41,6 @@ bool LayoutFits(const tagTEVRA24G_UI_INFORMATION& layout, PageKind kind);
 // every other item one to *buttons. Only adds.
 void CountMouseItems(const tagTEVRA24G_UI_INFORMATION& layout, int* buttons, int* wheels);
 
-// A picture of the model's page: "<folder>skins\<model name>\<file>"; the
-// folder ends in a backslash, the name is read no further than its field.
-CString PagePicturePath(LPCWSTR programFolder, const tagTEVRA24G_UI_INFORMATION& layout, LPCWSTR file);
-
 // One item of a page: its caption box, its mark on the picture, its default
 // function (also its identity).
 struct PageItem {

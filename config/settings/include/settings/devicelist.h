@@ -1,6 +1,7 @@
 // The device list "QXType.ini" and the models' layouts "skins\<folder>\DeviceSkn.xml".
 #pragma once
 
+#include <classlib/cstring.h>
 #include <settings/records.h>
 
 // Reads the device list of the program folder (ending in a backslash) and
@@ -21,6 +22,18 @@ bool ParseDeviceSkinFile(const WCHAR* path, tagTEVRA24G_UI_INFORMATION* layout);
 
 // "left,top,right,bottom" as the layout files write rectangles.
 RECT ParseRectText(const WCHAR* text);
+
+// The skin folder "<program folder>skins\" holds the pictures every model
+// shares and one folder per model. The path of one of its files,
+// "<program folder>skins\<file>", or with a model
+// "<program folder>skins\<model>\<file>"; empty when it would not fit in
+// 259 characters (no such file can be opened).
+CString SkinFilePath(const WCHAR* programFolder, const WCHAR* model, const WCHAR* file);
+// A layout's model name as a terminated text (the stored name may fill its
+// field): the name of its skin folder and of its registry key.
+CString LayoutModelName(const tagTEVRA24G_UI_INFORMATION& layout);
+// A file of the layout's model folder: SkinFilePath with LayoutModelName.
+CString ModelSkinFilePath(const WCHAR* programFolder, const tagTEVRA24G_UI_INFORMATION& layout, const WCHAR* file);
 
 // True when a model's folder or layout name can stand in a file path and a
 // registry key name: not empty, not "." or "..", no "\", "/" or ":".

@@ -126,8 +126,12 @@ const WCHAR* GetFunctionTextKey(BUTTON_FUNCTION code);
 // for 20, the program's file name for 25, else the code's text from the text
 // table; empty for no record and for codes without a text.
 CString GetFunctionText(const tagBUTTONSETTING* record);
-// "Ctrl+Alt+Shift+Win+Key1+Key2" for the parts that are present.
+// "Ctrl+Alt+Shift+Win+Key1+Key2" for the parts that are present, the keys
+// named by VirtualKeyToText or by the namer given.
 CString KeyComboToText(uint8_t modifiers, uint8_t key1, uint8_t key2);
+CString KeyComboToText(uint8_t modifiers, uint8_t key1, uint8_t key2, CString (*keyName)(uint8_t vk));
+// The part of a path after its last backslash, or all of it.
+CString FileNamePart(const CString& path);
 // Name of a virtual key: fixed names for the named keys, else the character
 // the keyboard layout gives for it.
 CString VirtualKeyToText(uint8_t vk);
