@@ -27,12 +27,21 @@ else()
     # copies of a test show apart in one run (qx_add_test adds it).
     set(QX_TEST_SUFFIX "_x64")
 endif()
-# The same folders as Wine sees them (drive Z: is the Unix root), as wide
-# string literals for test programs: -DNAME=${QX_STAGE_DIR_WLIT}.
-string(REPLACE "/" "\\\\" _qx_stage_win "${QX_STAGE_DIR}")
-set(QX_STAGE_DIR_WLIT "L\"Z:${_qx_stage_win}\"")
-string(REPLACE "/" "\\\\" _qx_dist_win "${QX_DIST_DIR}")
-set(QX_DIST_DIR_WLIT "L\"Z:${_qx_dist_win}\"")
+# qx_wine_wlit(var path): a Unix path as Wine sees it (drive Z: is the Unix
+# root), as a wide string literal for a test program: -DNAME=${var}.
+function(qx_wine_wlit var path)
+    string(REPLACE "/" "\\\\" win "${path}")
+    set(${var} "L\"Z:${win}\"" PARENT_SCOPE)
+endfunction()
+qx_wine_wlit(QX_STAGE_DIR_WLIT "${QX_STAGE_DIR}")
+qx_wine_wlit(QX_DIST_DIR_WLIT "${QX_DIST_DIR}")
+# Where the window tests and the journeys of both trees write their
+# screenshots (build/screenshots/; the 64-bit copies add _x64 to the names),
+# and the sample data of the source tree with its language file.
+get_filename_component(QX_SCREENSHOT_DIR ${CMAKE_BINARY_DIR}/../screenshots ABSOLUTE)
+qx_wine_wlit(QX_SCREENSHOT_DIR_WLIT "${QX_SCREENSHOT_DIR}")
+qx_wine_wlit(QX_SAMPLE_DATA_DIR_WLIT "${QX_ROOT}/data")
+qx_wine_wlit(QX_SAMPLE_LANGUAGE_WLIT "${QX_ROOT}/data/language.xml")
 option(QX_WERROR "Treat warnings as errors" OFF)
 
 # The social network's site, opened by the program's page functions and by
