@@ -1,5 +1,7 @@
 #include "benchkit.h"
 
+#include <qxtest/qxtest.h>
+
 #include <psapi.h>
 #include <shellapi.h>
 #include <tlhelp32.h>
@@ -23,26 +25,6 @@ LONGLONG Frequency() {
         return q.QuadPart;
     }();
     return f;
-}
-
-void RemoveTree(const std::wstring& dir) {
-    WIN32_FIND_DATAW fd;
-    HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &fd);
-    if (h != INVALID_HANDLE_VALUE) {
-        do {
-            std::wstring name = fd.cFileName;
-            if (name == L"." || name == L"..") continue;
-            std::wstring full = dir + L"\\" + name;
-            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                RemoveTree(full);
-            } else {
-                SetFileAttributesW(full.c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileW(full.c_str());
-            }
-        } while (FindNextFileW(h, &fd));
-        FindClose(h);
-    }
-    RemoveDirectoryW(dir.c_str());
 }
 
 struct Search {
@@ -204,7 +186,7 @@ TempFolder::TempFolder() {
         if (GetLastError() != ERROR_ALREADY_EXISTS) break;
     }
 }
-TempFolder::~TempFolder() { RemoveTree(path_); }
+TempFolder::~TempFolder() { qxtest::RemoveTree(path_); }
 
 SettingsSandbox::SettingsSandbox() {
     HKEY key;
@@ -215,21 +197,7 @@ SettingsSandbox::~SettingsSandbox() {
     if (!existed_) RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\Tevra");
 }
 
-void CopyTree(const std::wstring& from, const std::wstring& to) {
-    CreateDirectoryW(to.c_str(), nullptr);
-    WIN32_FIND_DATAW fd;
-    HANDLE h = FindFirstFileW((from + L"\\*").c_str(), &fd);
-    if (h == INVALID_HANDLE_VALUE) return;
-    do {
-        std::wstring name = fd.cFileName;
-        if (name == L"." || name == L"..") continue;
-        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            CopyTree(from + L"\\" + name, to + L"\\" + name);
-        else
-            CopyFileW((from + L"\\" + name).c_str(), (to + L"\\" + name).c_str(), FALSE);
-    } while (FindNextFileW(h, &fd));
-    FindClose(h);
-}
+void CopyTree(const std::wstring& from, const std::wstring& to) { qxtest::CopyTree(from, to); }
 
 std::wstring OwnFolder() {
     WCHAR path[MAX_PATH] = {};

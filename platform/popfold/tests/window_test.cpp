@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <qxtest/qxtest.h>
 
+#include "menu_windows.h"
 #include "picture_files.h"
 
 #include <cstring>
@@ -70,21 +71,9 @@ std::vector<tagFUNCMENUITEM> SampleTable() {
 
 const int kRow = 23;
 
-void Input(DWORD flags, LONG dx = 0, LONG dy = 0) {
-    INPUT in = {};
-    in.type = INPUT_MOUSE;
-    in.mi.dx = dx;
-    in.mi.dy = dy;
-    in.mi.dwFlags = flags;
-    SendInput(1, &in, sizeof(in));
-}
-
 // Moves the pointer with real input and waits until it is there.
 bool MoveTo(POINT pt) {
-    int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
-    LONG dx = static_cast<LONG>((static_cast<LONGLONG>(pt.x) * 65536 + cx - 1) / cx);
-    LONG dy = static_cast<LONG>((static_cast<LONGLONG>(pt.y) * 65536 + cy - 1) / cy);
-    Input(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, dx, dy);
+    qxtest::SendMouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, pt.x, pt.y);
     return qxtest::PumpUntil(
         [&] {
             POINT now = {};
@@ -97,38 +86,18 @@ bool MoveTo(POINT pt) {
 void Click(POINT pt) {
     MoveTo(pt);
     qxtest::Pump(30);
-    Input(MOUSEEVENTF_LEFTDOWN);
+    qxtest::SendMouse(MOUSEEVENTF_LEFTDOWN);
     qxtest::Pump(30);
-    Input(MOUSEEVENTF_LEFTUP);
+    qxtest::SendMouse(MOUSEEVENTF_LEFTUP);
     qxtest::Pump(30);
 }
 
 void Key(WORD vk) {
-    INPUT in[2] = {};
-    in[0].type = in[1].type = INPUT_KEYBOARD;
-    in[0].ki.wVk = in[1].ki.wVk = vk;
-    in[1].ki.dwFlags = KEYEVENTF_KEYUP;
-    SendInput(2, in, sizeof(INPUT));
+    qxtest::SendKey(vk);
     qxtest::Pump(40);
 }
 
-struct MenuWindows {
-    std::vector<HWND> visible;
-};
-
-BOOL CALLBACK CollectMenus(HWND h, LPARAM p) {
-    WCHAR cls[64] = {};
-    GetClassNameW(h, cls, 64);
-    if (wcscmp(cls, POPFOLD_WINDOW_CLASS) == 0 && IsWindowVisible(h))
-        reinterpret_cast<std::vector<HWND>*>(p)->push_back(h);
-    return TRUE;
-}
-
-std::vector<HWND> VisibleMenus() {
-    std::vector<HWND> v;
-    EnumThreadWindows(GetCurrentThreadId(), &CollectMenus, reinterpret_cast<LPARAM>(&v));
-    return v;
-}
+std::vector<HWND> VisibleMenus() { return popfold_test::ShownMenus(); }
 
 int AllMenuWindows() {
     int n = 0;
@@ -365,11 +334,11 @@ TEST_F(PopfoldWindowTest, DestroyPopfoldIsSafeBeforeDuringAndAfterAMenu) {
     ASSERT_NE(top, nullptr);
     // During: with the button held on a row of the menu.
     MoveTo(RowPoint(top, 0));
-    Input(MOUSEEVENTF_LEFTDOWN);
+    qxtest::SendMouse(MOUSEEVENTF_LEFTDOWN);
     qxtest::Pump(50);
     EXPECT_EQ(destroy_(), 1);
     EXPECT_FALSE(IsWindow(top));
-    Input(MOUSEEVENTF_LEFTUP);
+    qxtest::SendMouse(MOUSEEVENTF_LEFTUP);
     qxtest::Pump(50);
     EXPECT_EQ(destroy_(), 1);  // after
     EXPECT_TRUE(page_->chosen.empty());

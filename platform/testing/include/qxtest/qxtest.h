@@ -1,9 +1,12 @@
 // Small helpers shared by the test programs: temporary folders, a sandbox
-// registry key, a display check and wide-string printing for GoogleTest.
+// registry key, a display check, real input and wide-string printing for
+// GoogleTest.
 #pragma once
 
 #include <windows.h>
 #include <gtest/gtest.h>
+#include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -69,6 +72,9 @@ std::wstring BesideProgram(const std::wstring& name);
 // section table) of a loaded module; nullptr when it has none.
 const void* SectionOf(HMODULE module, const char* name);
 
+// Removes a folder with everything below it (read-only files too).
+void RemoveTree(const std::wstring& dir);
+
 // Copies a folder with everything below it into `to` (made as needed).
 void CopyTree(const std::wstring& from, const std::wstring& to);
 
@@ -92,6 +98,42 @@ bool PumpUntil(Pred pred, DWORD ms) {
     }
 }
 void Pump(DWORD ms);
+
+// Runs the steps one per tick of a thread timer (every periodMs), from inside
+// whatever message loop the thread is running (a modal dialog's, a menu's);
+// a step that is still running when the next tick comes is not entered
+// again. One script at a time per process; the timer ends with the object.
+class TimerScript {
+public:
+    TimerScript(std::vector<std::function<void()>> steps, UINT periodMs);
+    ~TimerScript();
+    TimerScript(const TimerScript&) = delete;
+    TimerScript& operator=(const TimerScript&) = delete;
+    bool Done() const { return next_ >= steps_.size(); }
+
+private:
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD);
+    static TimerScript* s_current;
+    std::vector<std::function<void()>> steps_;
+    size_t next_ = 0;
+    bool busy_ = false;
+    UINT_PTR id_ = 0;
+};
+
+// Real input through SendInput, left to the caller's message loop (nothing
+// here waits for it to arrive). Pointer positions are screen pixels.
+//
+// One mouse event: with MOUSEEVENTF_ABSOLUTE, (x, y) is the screen point,
+// given to SendInput on its 0..65535 scale.
+INPUT MouseEvent(DWORD flags, int x = 0, int y = 0);
+// One mouse event sent on its own.
+void SendMouse(DWORD flags, int x = 0, int y = 0);
+// Several events in one SendInput call, so that nothing comes between them.
+void SendEvents(std::initializer_list<INPUT> events);
+// A key pressed and released in one SendInput call (the virtual key only).
+void SendKey(WORD vk);
+// A key going down or up, with its scan code.
+void SendKeyEvent(WORD vk, bool up);
 
 // A 32-bit top-down DIB section selected into a memory DC of its own, for
 // drawing into and reading the pixels back exactly (no display involved).
