@@ -27,22 +27,6 @@ LONGLONG Frequency() {
     return f;
 }
 
-struct Search {
-    DWORD pid;
-    const std::function<bool(HWND)>* match;
-    HWND found;
-};
-BOOL CALLBACK SearchProc(HWND h, LPARAM p) {
-    auto* s = reinterpret_cast<Search*>(p);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(h, &pid);
-    if (pid == s->pid && (*s->match)(h)) {
-        s->found = h;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 struct Count {
     DWORD pid;
     int n;
@@ -233,9 +217,7 @@ bool Child::Running() const { return started_ && WaitForSingleObject(pi_.hProces
 bool Child::WaitExit(DWORD ms) const { return started_ && WaitForSingleObject(pi_.hProcess, ms) == WAIT_OBJECT_0; }
 
 HWND Child::Find(const std::function<bool(HWND)>& match) const {
-    Search s{pi_.dwProcessId, &match, nullptr};
-    EnumWindows(SearchProc, reinterpret_cast<LPARAM>(&s));
-    return s.found;
+    return qxtest::FindProcessWindow(pi_.dwProcessId, match);
 }
 
 HWND Child::Wait(const std::function<bool(HWND)>& match, DWORD ms) const {

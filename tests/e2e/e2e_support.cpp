@@ -106,27 +106,6 @@ HWND TrayIcons::AddedSince(const TrayIcons& earlier) const {
     return nullptr;
 }
 
-namespace {
-
-struct Search {
-    DWORD pid;
-    std::function<bool(HWND)> match;
-    HWND found = nullptr;
-};
-
-BOOL CALLBACK SearchProc(HWND h, LPARAM p) {
-    auto* s = reinterpret_cast<Search*>(p);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(h, &pid);
-    if (pid == s->pid && s->match(h)) {
-        s->found = h;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-}  // namespace
-
 Program::Program(const std::wstring& dir, const WCHAR* receivers) {
     SetEnvironmentVariableW(L"PERILINK_PRESENT", receivers);
     std::wstring exe = dir + L"\\QXConfig.exe";
@@ -154,9 +133,7 @@ bool Program::WaitExit(DWORD ms) const { return ok_ && WaitForSingleObject(pi_.h
 HWND Program::WaitWindow(const std::function<bool(HWND)>& match, DWORD ms) const {
     DWORD start = GetTickCount();
     for (;;) {
-        Search s{pi_.dwProcessId, match, nullptr};
-        EnumWindows(SearchProc, reinterpret_cast<LPARAM>(&s));
-        if (s.found) return s.found;
+        if (HWND h = qxtest::FindProcessWindow(pi_.dwProcessId, match)) return h;
         if (!Running() || GetTickCount() - start > ms) return nullptr;
         Sleep(50);
     }
@@ -183,9 +160,7 @@ HWND Program::WaitPicker(DWORD ms) const {
 }
 
 bool Program::AnyWindowLeft() const {
-    Search s{pi_.dwProcessId, [](HWND) { return true; }, nullptr};
-    EnumWindows(SearchProc, reinterpret_cast<LPARAM>(&s));
-    return s.found != nullptr;
+    return qxtest::FindProcessWindow(pi_.dwProcessId, [](HWND) { return true; }) != nullptr;
 }
 
 namespace {

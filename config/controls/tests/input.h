@@ -23,17 +23,7 @@ inline void SendMoveTo(HWND hWnd, int x, int y) {
 }
 
 // Moves the pointer to a screen point and lets the moves arrive.
-inline void MoveTo(POINT screen, DWORD settleMs = 60) {
-    SendMouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, screen.x, screen.y);
-    qxtest::PumpUntil(
-        [&] {
-            POINT p;
-            GetCursorPos(&p);
-            return p.x == screen.x && p.y == screen.y;
-        },
-        1000);
-    qxtest::Pump(settleMs);
-}
+inline void MoveTo(POINT screen, DWORD settleMs = 60) { qxtest::MovePointerTo(screen, settleMs); }
 
 inline void MoveTo(HWND hWnd, int x, int y, DWORD settleMs = 60) {
     POINT p = {x, y};

@@ -65,17 +65,7 @@ std::wstring ScreenshotPath(const std::wstring& name) {
 
 using qxtest::SendMouse;
 
-void MoveTo(POINT screen) {
-    SendMouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, screen.x, screen.y);
-    qxtest::PumpUntil(
-        [&] {
-            POINT p;
-            GetCursorPos(&p);
-            return p.x == screen.x && p.y == screen.y;
-        },
-        1000);
-    qxtest::Pump(60);
-}
+void MoveTo(POINT screen) { qxtest::MovePointerTo(screen, 60); }
 
 POINT CentreOnScreen(HWND h) {
     RECT r;

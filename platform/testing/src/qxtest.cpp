@@ -146,29 +146,35 @@ std::string ReadFileBytes(const std::wstring& path) {
 
 namespace {
 
-struct OwnWindowSearch {
-    const wchar_t* title;
+struct ProcessWindowSearch {
+    DWORD pid;
+    const std::function<bool(HWND)>* match;
     HWND found;
 };
 
-BOOL CALLBACK FindOwnWindowProc(HWND hwnd, LPARAM p) {
-    auto* s = reinterpret_cast<OwnWindowSearch*>(p);
+BOOL CALLBACK FindProcessWindowProc(HWND hwnd, LPARAM p) {
+    auto* s = reinterpret_cast<ProcessWindowSearch*>(p);
     DWORD pid = 0;
     GetWindowThreadProcessId(hwnd, &pid);
-    if (pid != GetCurrentProcessId()) return TRUE;
-    wchar_t text[256] = {};
-    GetWindowTextW(hwnd, text, 256);
-    if (lstrcmpW(text, s->title) != 0) return TRUE;
+    if (pid != s->pid || !(*s->match)(hwnd)) return TRUE;
     s->found = hwnd;
     return FALSE;
 }
 
 }  // namespace
 
-HWND FindOwnWindow(const wchar_t* title) {
-    OwnWindowSearch search{title, nullptr};
-    EnumWindows(FindOwnWindowProc, reinterpret_cast<LPARAM>(&search));
+HWND FindProcessWindow(DWORD pid, const std::function<bool(HWND)>& match) {
+    ProcessWindowSearch search{pid, &match, nullptr};
+    EnumWindows(FindProcessWindowProc, reinterpret_cast<LPARAM>(&search));
     return search.found;
+}
+
+HWND FindOwnWindow(const wchar_t* title) {
+    return FindProcessWindow(GetCurrentProcessId(), [title](HWND hwnd) {
+        wchar_t text[256] = {};
+        GetWindowTextW(hwnd, text, 256);
+        return lstrcmpW(text, title) == 0;
+    });
 }
 
 void Pump(DWORD ms) {
@@ -211,6 +217,19 @@ INPUT MouseEvent(DWORD flags, int x, int y) {
 void SendMouse(DWORD flags, int x, int y) {
     INPUT in = MouseEvent(flags, x, y);
     SendInput(1, &in, sizeof(in));
+}
+
+bool MovePointerTo(POINT screen, DWORD settleMs) {
+    SendMouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, screen.x, screen.y);
+    bool there = PumpUntil(
+        [&] {
+            POINT p;
+            GetCursorPos(&p);
+            return p.x == screen.x && p.y == screen.y;
+        },
+        1000);
+    if (settleMs) Pump(settleMs);
+    return there;
 }
 
 void SendEvents(std::initializer_list<INPUT> events) {

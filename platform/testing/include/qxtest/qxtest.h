@@ -59,6 +59,10 @@ bool DeleteKeyTree(HKEY root, const std::wstring& path);
 // True when windows can be created and shown (a display is there).
 bool HasDisplay();
 
+// The first top-level window (hidden ones too) of the process pid for which
+// match holds, or nullptr.
+HWND FindProcessWindow(DWORD pid, const std::function<bool(HWND)>& match);
+
 // A top-level window of this process with that title (hidden ones too), or
 // nullptr. Both builds of a test may run at once, so a test that looks for
 // its own window never takes another process's.
@@ -128,6 +132,10 @@ private:
 INPUT MouseEvent(DWORD flags, int x = 0, int y = 0);
 // One mouse event sent on its own.
 void SendMouse(DWORD flags, int x = 0, int y = 0);
+// Moves the pointer to a screen point, runs the thread's messages until the
+// pointer is there (a second at the most; false when it is not), then for
+// settleMs more so that what the move sets off is handled.
+bool MovePointerTo(POINT screen, DWORD settleMs);
 // Several events in one SendInput call, so that nothing comes between them.
 void SendEvents(std::initializer_list<INPUT> events);
 // A key pressed and released in one SendInput call (the virtual key only).
