@@ -156,11 +156,13 @@ endfunction()
 # A test program run under Wine, one CTest entry per program. The entry is
 # the target's name plus the folder's QX_TEST_SUFFIX ("_x64" for the
 # user-mode tests of the 64-bit tree).
-#   qx_add_test(name LABEL label SOURCES ... [LIBS ...] [DESKTOP] [TIMEOUT s])
+#   qx_add_test(name LABEL label SOURCES ... [LIBS ...] [BESIDE ...] [DESKTOP] [TIMEOUT s])
+# BESIDE: library targets copied into the test's folder under their own
+# file names after each build, for a test that loads them from there.
 # DESKTOP: the test injects input or needs the desktop to itself; such tests
 # never run at the same time as each other.
 function(qx_add_test name)
-    cmake_parse_arguments(T "DESKTOP;NO_MAIN" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "DESKTOP;NO_MAIN" "LABEL;TIMEOUT" "SOURCES;LIBS;BESIDE" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     qx_user_target(${name})
     target_compile_options(${name} PRIVATE ${QX_TEST_BUILD_FLAGS})
@@ -169,6 +171,12 @@ function(qx_add_test name)
     else()
         target_link_libraries(${name} PRIVATE qxtest gtest_main gmock ${T_LIBS})
     endif()
+    foreach(lib IN LISTS T_BESIDE)
+        add_dependencies(${name} ${lib})
+        add_custom_command(TARGET ${name} POST_BUILD
+            COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${lib}> $<TARGET_FILE_DIR:${name}>/$<TARGET_FILE_NAME:${lib}>
+            VERBATIM)
+    endforeach()
     set(test ${name}${QX_TEST_SUFFIX})
     add_test(NAME ${test} COMMAND ${QX_ROOT}/tools/wine-run $<TARGET_FILE:${name}>)
     if(NOT T_TIMEOUT)
