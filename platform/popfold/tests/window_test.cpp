@@ -392,15 +392,10 @@ TEST_F(PopfoldWindowTest, NothingToShowOrNoUsableOwnerOpensNothing) {
 TEST_F(PopfoldWindowTest, AHostileTableShowsWhatIsValidAndReadsNothingBeyondIt) {
     // 200 records without a terminator right before a page that cannot be
     // read, texts without their zero, group bytes that name nothing.
-    SYSTEM_INFO si;
-    GetSystemInfo(&si);
     const size_t bytes = POPFOLD_MAX_ITEMS * sizeof(tagFUNCMENUITEM);
-    const size_t span = (bytes + si.dwPageSize - 1) / si.dwPageSize * si.dwPageSize;
-    BYTE* base = static_cast<BYTE*>(VirtualAlloc(nullptr, span + si.dwPageSize, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
-    ASSERT_NE(base, nullptr);
-    DWORD old = 0;
-    ASSERT_TRUE(VirtualProtect(base + span, si.dwPageSize, PAGE_NOACCESS, &old));
-    auto* table = reinterpret_cast<tagFUNCMENUITEM*>(base + span - bytes);
+    qxtest::GuardedBlock block(bytes);
+    ASSERT_TRUE(block.ok());
+    auto* table = reinterpret_cast<tagFUNCMENUITEM*>(block.endMinus(bytes));
     for (int i = 0; i < POPFOLD_MAX_ITEMS; ++i) {
         table[i].Id = static_cast<uint16_t>(i == 0 ? 0x17FF : i == 1 ? 0x15FF : i < 6 ? 0x4000 + (i << 8) : 0x3001);
         for (int k = 0; k < POPFOLD_TEXT_CHARS; ++k) table[i].Text[k] = L'W';
@@ -430,7 +425,6 @@ TEST_F(PopfoldWindowTest, AHostileTableShowsWhatIsValidAndReadsNothingBeyondIt) 
     ASSERT_TRUE(WaitChosen());
     EXPECT_EQ(page_->chosen[0].w, 0x42u);
     EXPECT_EQ(page_->chosen[0].l, 0x15);
-    VirtualFree(base, 0, MEM_RELEASE);
 }
 
 TEST_F(PopfoldWindowTest, AtTheScreenCornerTheMenuStaysInsideTheWorkArea) {

@@ -132,6 +132,24 @@ void CopyTree(const std::wstring& from, const std::wstring& to) {
     FindClose(h);
 }
 
+GuardedBlock::GuardedBlock(size_t bytes) {
+    SYSTEM_INFO si;
+    GetSystemInfo(&si);
+    page_ = si.dwPageSize;
+    room_ = (bytes + page_ - 1) / page_ * page_;
+    base_ = static_cast<BYTE*>(VirtualAlloc(nullptr, room_ + 2 * page_, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    DWORD old = 0;
+    if (base_ && !(VirtualProtect(base_, page_, PAGE_NOACCESS, &old) &&
+                   VirtualProtect(base_ + page_ + room_, page_, PAGE_NOACCESS, &old))) {
+        VirtualFree(base_, 0, MEM_RELEASE);
+        base_ = nullptr;
+    }
+}
+
+GuardedBlock::~GuardedBlock() {
+    if (base_) VirtualFree(base_, 0, MEM_RELEASE);
+}
+
 std::string ReadFileBytes(const std::wstring& path) {
     std::string out;
     HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,

@@ -82,6 +82,26 @@ void RemoveTree(const std::wstring& dir);
 // Copies a folder with everything below it into `to` (made as needed).
 void CopyTree(const std::wstring& from, const std::wstring& to);
 
+// Committed memory between two pages that can be neither read nor written,
+// for readers handed hostile data: a read one byte before the block or one
+// byte past its end faults. Released with the object.
+class GuardedBlock {
+public:
+    explicit GuardedBlock(size_t bytes);
+    ~GuardedBlock();
+    GuardedBlock(const GuardedBlock&) = delete;
+    GuardedBlock& operator=(const GuardedBlock&) = delete;
+    bool ok() const { return base_ != nullptr; }
+    // The first byte, right after the lower guard page.
+    BYTE* start() const { return base_ + page_; }
+    // Where `bytes` bytes start that end right at the upper guard page.
+    BYTE* endMinus(size_t bytes) const { return base_ + page_ + room_ - bytes; }
+
+private:
+    size_t page_ = 0, room_ = 0;
+    BYTE* base_ = nullptr;
+};
+
 // Reads a whole file; empty when it cannot be read.
 std::string ReadFileBytes(const std::wstring& path);
 
