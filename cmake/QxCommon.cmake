@@ -27,12 +27,21 @@ else()
     # copies of a test show apart in one run (qx_add_test adds it).
     set(QX_TEST_SUFFIX "_x64")
 endif()
-# The same folders as Wine sees them (drive Z: is the Unix root), as wide
-# string literals for test programs: -DNAME=${QX_STAGE_DIR_WLIT}.
-string(REPLACE "/" "\\\\" _qx_stage_win "${QX_STAGE_DIR}")
-set(QX_STAGE_DIR_WLIT "L\"Z:${_qx_stage_win}\"")
-string(REPLACE "/" "\\\\" _qx_dist_win "${QX_DIST_DIR}")
-set(QX_DIST_DIR_WLIT "L\"Z:${_qx_dist_win}\"")
+# qx_wine_wlit(var path): a Unix path as Wine sees it (drive Z: is the Unix
+# root), as a wide string literal for a test program: -DNAME=${var}.
+function(qx_wine_wlit var path)
+    string(REPLACE "/" "\\\\" win "${path}")
+    set(${var} "L\"Z:${win}\"" PARENT_SCOPE)
+endfunction()
+qx_wine_wlit(QX_STAGE_DIR_WLIT "${QX_STAGE_DIR}")
+qx_wine_wlit(QX_DIST_DIR_WLIT "${QX_DIST_DIR}")
+# Where the window tests and the journeys of both trees write their
+# screenshots (build/screenshots/; the 64-bit copies add _x64 to the names),
+# and the sample data of the source tree with its language file.
+get_filename_component(QX_SCREENSHOT_DIR ${CMAKE_BINARY_DIR}/../screenshots ABSOLUTE)
+qx_wine_wlit(QX_SCREENSHOT_DIR_WLIT "${QX_SCREENSHOT_DIR}")
+qx_wine_wlit(QX_SAMPLE_DATA_DIR_WLIT "${QX_ROOT}/data")
+qx_wine_wlit(QX_SAMPLE_LANGUAGE_WLIT "${QX_ROOT}/data/language.xml")
 option(QX_WERROR "Treat warnings as errors" OFF)
 
 # The social network's site, opened by the program's page functions and by
@@ -147,12 +156,14 @@ endfunction()
 # A test program run under Wine, one CTest entry per program. The entry is
 # the target's name plus the folder's QX_TEST_SUFFIX ("_x64" for the
 # user-mode tests of the 64-bit tree).
-#   qx_add_test(name LABEL label SOURCES ... [LIBS ...] [DESKTOP] [TIMEOUT s] [RUNNER command...])
+#   qx_add_test(name LABEL label SOURCES ... [LIBS ...] [BESIDE ...] [DESKTOP] [TIMEOUT s] [RUNNER command...])
+# BESIDE: library targets copied into the test's folder under their own
+# file names after each build, for a test that loads them from there.
 # DESKTOP: the test injects input or needs the desktop to itself; such tests
 # never run at the same time as each other. RUNNER: the command that runs
 # the program (its path is the last argument) instead of tools/wine-run.
 function(qx_add_test name)
-    cmake_parse_arguments(T "DESKTOP;NO_MAIN" "LABEL;TIMEOUT" "SOURCES;LIBS;RUNNER" ${ARGN})
+    cmake_parse_arguments(T "DESKTOP;NO_MAIN" "LABEL;TIMEOUT" "SOURCES;LIBS;BESIDE;RUNNER" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     qx_user_target(${name})
     target_compile_options(${name} PRIVATE ${QX_TEST_BUILD_FLAGS})
@@ -161,6 +172,12 @@ function(qx_add_test name)
     else()
         target_link_libraries(${name} PRIVATE qxtest gtest_main gmock ${T_LIBS})
     endif()
+    foreach(lib IN LISTS T_BESIDE)
+        add_dependencies(${name} ${lib})
+        add_custom_command(TARGET ${name} POST_BUILD
+            COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${lib}> $<TARGET_FILE_DIR:${name}>/$<TARGET_FILE_NAME:${lib}>
+            VERBATIM)
+    endforeach()
     set(test ${name}${QX_TEST_SUFFIX})
     if(NOT T_RUNNER)
         set(T_RUNNER ${QX_ROOT}/tools/wine-run)

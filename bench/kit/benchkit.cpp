@@ -1,5 +1,7 @@
 #include "benchkit.h"
 
+#include <qxtest/qxtest.h>
+
 #include <psapi.h>
 #include <shellapi.h>
 #include <tlhelp32.h>
@@ -23,42 +25,6 @@ LONGLONG Frequency() {
         return q.QuadPart;
     }();
     return f;
-}
-
-void RemoveTree(const std::wstring& dir) {
-    WIN32_FIND_DATAW fd;
-    HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &fd);
-    if (h != INVALID_HANDLE_VALUE) {
-        do {
-            std::wstring name = fd.cFileName;
-            if (name == L"." || name == L"..") continue;
-            std::wstring full = dir + L"\\" + name;
-            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                RemoveTree(full);
-            } else {
-                SetFileAttributesW(full.c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileW(full.c_str());
-            }
-        } while (FindNextFileW(h, &fd));
-        FindClose(h);
-    }
-    RemoveDirectoryW(dir.c_str());
-}
-
-struct Search {
-    DWORD pid;
-    const std::function<bool(HWND)>* match;
-    HWND found;
-};
-BOOL CALLBACK SearchProc(HWND h, LPARAM p) {
-    auto* s = reinterpret_cast<Search*>(p);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(h, &pid);
-    if (pid == s->pid && (*s->match)(h)) {
-        s->found = h;
-        return FALSE;
-    }
-    return TRUE;
 }
 
 struct Count {
@@ -204,7 +170,7 @@ TempFolder::TempFolder() {
         if (GetLastError() != ERROR_ALREADY_EXISTS) break;
     }
 }
-TempFolder::~TempFolder() { RemoveTree(path_); }
+TempFolder::~TempFolder() { qxtest::RemoveTree(path_); }
 
 SettingsSandbox::SettingsSandbox() {
     HKEY key;
@@ -215,21 +181,7 @@ SettingsSandbox::~SettingsSandbox() {
     if (!existed_) RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\Tevra");
 }
 
-void CopyTree(const std::wstring& from, const std::wstring& to) {
-    CreateDirectoryW(to.c_str(), nullptr);
-    WIN32_FIND_DATAW fd;
-    HANDLE h = FindFirstFileW((from + L"\\*").c_str(), &fd);
-    if (h == INVALID_HANDLE_VALUE) return;
-    do {
-        std::wstring name = fd.cFileName;
-        if (name == L"." || name == L"..") continue;
-        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            CopyTree(from + L"\\" + name, to + L"\\" + name);
-        else
-            CopyFileW((from + L"\\" + name).c_str(), (to + L"\\" + name).c_str(), FALSE);
-    } while (FindNextFileW(h, &fd));
-    FindClose(h);
-}
+void CopyTree(const std::wstring& from, const std::wstring& to) { qxtest::CopyTree(from, to); }
 
 std::wstring OwnFolder() {
     WCHAR path[MAX_PATH] = {};
@@ -265,9 +217,7 @@ bool Child::Running() const { return started_ && WaitForSingleObject(pi_.hProces
 bool Child::WaitExit(DWORD ms) const { return started_ && WaitForSingleObject(pi_.hProcess, ms) == WAIT_OBJECT_0; }
 
 HWND Child::Find(const std::function<bool(HWND)>& match) const {
-    Search s{pi_.dwProcessId, &match, nullptr};
-    EnumWindows(SearchProc, reinterpret_cast<LPARAM>(&s));
-    return s.found;
+    return qxtest::FindProcessWindow(pi_.dwProcessId, match);
 }
 
 HWND Child::Wait(const std::function<bool(HWND)>& match, DWORD ms) const {

@@ -360,14 +360,8 @@ void BenchSamples(const std::wstring& dataDir) {
     std::printf("  %-34s %9.3f ms  (%d files)\n", "all sample files", total * 1000.0, files);
 }
 
-std::wstring DefaultDataDir() {
-    std::string dir = QX_SAMPLE_DATA_DIR;
-    std::wstring w(dir.begin(), dir.end());
-    for (auto& c : w)
-        if (c == L'/') c = L'\\';
-    if (!w.empty() && w[0] == L'\\') w = L"Z:" + w;  // the source tree as Wine's drive Z: shows it
-    return w;
-}
+// The source tree's sample data as Wine's drive Z: shows it.
+std::wstring DefaultDataDir() { return QX_SAMPLE_DATA_DIR_WLIT; }
 
 }  // namespace
 

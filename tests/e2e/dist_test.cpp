@@ -12,18 +12,11 @@
 
 namespace {
 
-// A Unix folder as a Windows path (Wine maps the Unix root to drive Z:).
-std::wstring WinePath(const std::string& unix) {
-    std::wstring w = L"Z:";
-    for (char c : unix) w += (c == '/') ? L'\\' : static_cast<wchar_t>(c);
-    return w;
-}
-
 // A file of dist/, as it ships.
-std::wstring Dist(const std::wstring& name) { return WinePath(QX_DIST_DIR_UNIX) + L"\\" + name; }
+std::wstring Dist(const std::wstring& name) { return std::wstring(QX_DIST_DIR_WLIT) + L"\\" + name; }
 // A file as this build tree assembles it: dist/ itself in the 32-bit tree;
 // the 64-bit test build's own copy, which this program can load, otherwise.
-std::wstring Staged(const std::wstring& name) { return WinePath(QX_STAGE_DIR_UNIX) + L"\\" + name; }
+std::wstring Staged(const std::wstring& name) { return std::wstring(QX_STAGE_DIR_WLIT) + L"\\" + name; }
 
 bool FileExists(const std::wstring& path) {
     DWORD a = GetFileAttributesW(path.c_str());

@@ -60,16 +60,6 @@ bool WaitFor(const std::function<bool()>& pred, DWORD ms) {
 
 namespace {
 
-void Buttons(const DWORD* flags, size_t n) {
-    std::vector<INPUT> in(n);
-    for (size_t i = 0; i < n; ++i) {
-        in[i] = INPUT{};
-        in[i].type = INPUT_MOUSE;
-        in[i].mi.dwFlags = flags[i];
-    }
-    SendInput(static_cast<UINT>(n), in.data(), sizeof(INPUT));
-}
-
 void PointAtCentre(HWND hwnd) {
     RECT r = {};
     GetWindowRect(hwnd, &r);
@@ -87,20 +77,18 @@ void PointAtCentre(HWND hwnd) {
 
 void ClickCentre(HWND hwnd) {
     PointAtCentre(hwnd);
-    const DWORD f[] = {MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP};
-    Buttons(f, 2);
+    qxtest::SendEvents({qxtest::MouseEvent(MOUSEEVENTF_LEFTDOWN), qxtest::MouseEvent(MOUSEEVENTF_LEFTUP)});
 }
 
 void DoubleClickCentre(HWND hwnd) {
     PointAtCentre(hwnd);
-    const DWORD f[] = {MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP};
-    Buttons(f, 4);
+    qxtest::SendEvents({qxtest::MouseEvent(MOUSEEVENTF_LEFTDOWN), qxtest::MouseEvent(MOUSEEVENTF_LEFTUP),
+                        qxtest::MouseEvent(MOUSEEVENTF_LEFTDOWN), qxtest::MouseEvent(MOUSEEVENTF_LEFTUP)});
 }
 
 void RightClickCentre(HWND hwnd) {
     PointAtCentre(hwnd);
-    const DWORD f[] = {MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP};
-    Buttons(f, 2);
+    qxtest::SendEvents({qxtest::MouseEvent(MOUSEEVENTF_RIGHTDOWN), qxtest::MouseEvent(MOUSEEVENTF_RIGHTUP)});
 }
 
 TrayIcons::TrayIcons() {
@@ -117,27 +105,6 @@ HWND TrayIcons::AddedSince(const TrayIcons& earlier) const {
     }
     return nullptr;
 }
-
-namespace {
-
-struct Search {
-    DWORD pid;
-    std::function<bool(HWND)> match;
-    HWND found = nullptr;
-};
-
-BOOL CALLBACK SearchProc(HWND h, LPARAM p) {
-    auto* s = reinterpret_cast<Search*>(p);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(h, &pid);
-    if (pid == s->pid && s->match(h)) {
-        s->found = h;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-}  // namespace
 
 Program::Program(const std::wstring& dir, const WCHAR* receivers) {
     SetEnvironmentVariableW(L"PERILINK_PRESENT", receivers);
@@ -166,9 +133,7 @@ bool Program::WaitExit(DWORD ms) const { return ok_ && WaitForSingleObject(pi_.h
 HWND Program::WaitWindow(const std::function<bool(HWND)>& match, DWORD ms) const {
     DWORD start = GetTickCount();
     for (;;) {
-        Search s{pi_.dwProcessId, match, nullptr};
-        EnumWindows(SearchProc, reinterpret_cast<LPARAM>(&s));
-        if (s.found) return s.found;
+        if (HWND h = qxtest::FindProcessWindow(pi_.dwProcessId, match)) return h;
         if (!Running() || GetTickCount() - start > ms) return nullptr;
         Sleep(50);
     }
@@ -195,9 +160,7 @@ HWND Program::WaitPicker(DWORD ms) const {
 }
 
 bool Program::AnyWindowLeft() const {
-    Search s{pi_.dwProcessId, [](HWND) { return true; }, nullptr};
-    EnumWindows(SearchProc, reinterpret_cast<LPARAM>(&s));
-    return s.found != nullptr;
+    return qxtest::FindProcessWindow(pi_.dwProcessId, [](HWND) { return true; }) != nullptr;
 }
 
 namespace {
@@ -282,13 +245,7 @@ HWND ChildAt(HWND window, const RECT& want) {
 }
 
 void MoveTo(int x, int y) {
-    INPUT in = {};
-    in.type = INPUT_MOUSE;
-    int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
-    in.mi.dx = (x * 65536 + w - 1) / w;
-    in.mi.dy = (y * 65536 + h - 1) / h;
-    in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    SendInput(1, &in, sizeof in);
+    qxtest::SendMouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, x, y);
     WaitFor(
         [&] {
             POINT p;
@@ -298,8 +255,7 @@ void MoveTo(int x, int y) {
 }
 
 void ClickHere() {
-    const DWORD f[] = {MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP};
-    Buttons(f, 2);
+    qxtest::SendEvents({qxtest::MouseEvent(MOUSEEVENTF_LEFTDOWN), qxtest::MouseEvent(MOUSEEVENTF_LEFTUP)});
 }
 
 void ClickAt(HWND window, int x, int y) {

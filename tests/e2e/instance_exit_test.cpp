@@ -117,11 +117,7 @@ TEST_F(InstanceExit, ExitFromTheTrayIconsMenu) {
     EXPECT_GT(r.bottom - r.top, 7 * 16);  // banner and six items
     SetCursorPos((r.left + r.right) / 2, r.bottom - 8);
     Sleep(200);
-    INPUT in[2] = {};
-    in[0].type = in[1].type = INPUT_MOUSE;
-    in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    SendInput(2, in, sizeof(INPUT));
+    qxtest::SendEvents({qxtest::MouseEvent(MOUSEEVENTF_LEFTDOWN), qxtest::MouseEvent(MOUSEEVENTF_LEFTUP)});
     ExpectGone(p, main);
     EXPECT_EQ(TrayIcons().AddedSince(before), nullptr);
     ExpectPortClosed(port);

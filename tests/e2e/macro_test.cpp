@@ -50,9 +50,7 @@ uint32_t MacroCount(const std::vector<BYTE>& lib) {
     return n;
 }
 
-void Key(BYTE vk, bool up) {
-    keybd_event(vk, static_cast<BYTE>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC)), up ? KEYEVENTF_KEYUP : 0, 0);
-}
+void Key(BYTE vk, bool up) { qxtest::SendKeyEvent(vk, up); }
 
 // When each character reached the target edit control.
 struct CharTimes {

@@ -1,5 +1,5 @@
-// Real input for the controls' window tests: the pointer and the left
-// button through SendInput, keys through SendInput, and a top-level host
+// Real input for the controls' window tests (the pointer, the left button
+// and keys through qxtest's senders, each let arrive), and a top-level host
 // window that logs what its children tell it.
 #pragma once
 
@@ -12,17 +12,8 @@
 
 namespace ctltest {
 
-inline void SendMouse(DWORD flags, int x = 0, int y = 0) {
-    INPUT in = {};
-    in.type = INPUT_MOUSE;
-    in.mi.dwFlags = flags;
-    if (flags & MOUSEEVENTF_ABSOLUTE) {
-        int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
-        in.mi.dx = static_cast<LONG>((static_cast<LONGLONG>(x) * 65536 + w - 1) / w);
-        in.mi.dy = static_cast<LONG>((static_cast<LONGLONG>(y) * 65536 + h - 1) / h);
-    }
-    SendInput(1, &in, sizeof(in));
-}
+using qxtest::SendKey;
+using qxtest::SendMouse;
 
 // Moves the pointer to a client point, left to the caller's message loop.
 inline void SendMoveTo(HWND hWnd, int x, int y) {
@@ -32,17 +23,7 @@ inline void SendMoveTo(HWND hWnd, int x, int y) {
 }
 
 // Moves the pointer to a screen point and lets the moves arrive.
-inline void MoveTo(POINT screen, DWORD settleMs = 60) {
-    SendMouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, screen.x, screen.y);
-    qxtest::PumpUntil(
-        [&] {
-            POINT p;
-            GetCursorPos(&p);
-            return p.x == screen.x && p.y == screen.y;
-        },
-        1000);
-    qxtest::Pump(settleMs);
-}
+inline void MoveTo(POINT screen, DWORD settleMs = 60) { qxtest::MovePointerTo(screen, settleMs); }
 
 inline void MoveTo(HWND hWnd, int x, int y, DWORD settleMs = 60) {
     POINT p = {x, y};
@@ -73,15 +54,6 @@ inline void DoubleClick(HWND hWnd, int x, int y) {
     SendMouse(MOUSEEVENTF_LEFTDOWN);
     SendMouse(MOUSEEVENTF_LEFTUP);
     qxtest::Pump(120);
-}
-
-// A key press and release, left to the caller's message loop.
-inline void SendKey(WORD vk) {
-    INPUT in[2] = {};
-    in[0].type = in[1].type = INPUT_KEYBOARD;
-    in[0].ki.wVk = in[1].ki.wVk = vk;
-    in[1].ki.dwFlags = KEYEVENTF_KEYUP;
-    SendInput(2, in, sizeof(INPUT));
 }
 
 inline void Key(WORD vk, DWORD settleMs = 30) {

@@ -126,17 +126,7 @@ private:
 };
 
 // Real input through SendInput.
-inline void SendMouse(DWORD flags, int x = 0, int y = 0) {
-    INPUT in = {};
-    in.type = INPUT_MOUSE;
-    in.mi.dwFlags = flags;
-    if (flags & MOUSEEVENTF_ABSOLUTE) {
-        int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
-        in.mi.dx = static_cast<LONG>((static_cast<LONGLONG>(x) * 65536 + w - 1) / w);
-        in.mi.dy = static_cast<LONG>((static_cast<LONGLONG>(y) * 65536 + h - 1) / h);
-    }
-    SendInput(1, &in, sizeof(in));
-}
+using qxtest::SendMouse;
 inline POINT CentreOf(HWND h) {
     RECT r;
     GetWindowRect(h, &r);
@@ -150,14 +140,7 @@ inline void ClickAt(POINT p) {
     SendMouse(MOUSEEVENTF_LEFTUP);
 }
 inline void Click(HWND h) { ClickAt(CentreOf(h)); }
-inline void KeyEvent(WORD vk, bool up) {
-    INPUT in = {};
-    in.type = INPUT_KEYBOARD;
-    in.ki.wVk = vk;
-    in.ki.wScan = static_cast<WORD>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
-    in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-    SendInput(1, &in, sizeof(in));
-}
+inline void KeyEvent(WORD vk, bool up) { qxtest::SendKeyEvent(vk, up); }
 inline void Tap(WORD vk) {
     KeyEvent(vk, false);
     KeyEvent(vk, true);

@@ -14,6 +14,7 @@
 
 #include "popfold_binding.h"
 
+#include "menu_windows.h"
 #include "picture_files.h"
 
 #include <string>
@@ -44,27 +45,13 @@ BEGIN_MESSAGE_MAP(CPage, CWnd)
 END_MESSAGE_MAP()
 
 void Key(WORD vk) {
-    INPUT in[2] = {};
-    in[0].type = in[1].type = INPUT_KEYBOARD;
-    in[0].ki.wVk = in[1].ki.wVk = vk;
-    in[1].ki.dwFlags = KEYEVENTF_KEYUP;
-    SendInput(2, in, sizeof(INPUT));
+    qxtest::SendKey(vk);
     qxtest::Pump(40);
 }
 
-BOOL CALLBACK CollectMenus(HWND h, LPARAM p) {
-    WCHAR cls[64] = {};
-    GetClassNameW(h, cls, 64);
-    if (wcscmp(cls, POPFOLD_WINDOW_CLASS) == 0 && IsWindowVisible(h))
-        reinterpret_cast<std::vector<HWND>*>(p)->push_back(h);
-    return TRUE;
-}
-
 std::vector<RECT> VisibleMenuRects() {
-    std::vector<HWND> v;
-    EnumThreadWindows(GetCurrentThreadId(), &CollectMenus, reinterpret_cast<LPARAM>(&v));
     std::vector<RECT> rects;
-    for (HWND h : v) {
+    for (HWND h : popfold_test::ShownMenus()) {
         RECT r;
         GetWindowRect(h, &r);
         rects.push_back(r);

@@ -14,6 +14,7 @@
 #include <dialogs/DlgMouse.h>
 #include <dialogs/mainwnd_paint.h>
 #include <fakedriver.h>
+#include <menu_windows.h>
 #include <picture_files.h>
 #include <popfold/popfold.h>
 #include <qxtest/qxtest.h>
@@ -781,22 +782,10 @@ void CALLBACK OpenComboStandIn(HWND, UINT, UINT_PTR id, DWORD) {
 
 namespace {
 
-void MouseInput(DWORD flags, LONG dx = 0, LONG dy = 0) {
-    INPUT in = {};
-    in.type = INPUT_MOUSE;
-    in.mi.dx = dx;
-    in.mi.dy = dy;
-    in.mi.dwFlags = flags;
-    SendInput(1, &in, sizeof(in));
-}
-
 // Real pointer input, from the helper thread.
 void PointerTo(POINT pt);
 void PointerTo(POINT pt) {
-    int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
-    LONG dx = static_cast<LONG>((static_cast<LONGLONG>(pt.x) * 65536 + cx - 1) / cx);
-    LONG dy = static_cast<LONG>((static_cast<LONGLONG>(pt.y) * 65536 + cy - 1) / cy);
-    MouseInput(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, dx, dy);
+    qxtest::SendMouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, pt.x, pt.y);
     for (int i = 0; i < 50; ++i) {
         POINT now = {};
         GetCursorPos(&now);
@@ -819,16 +808,6 @@ void Shot(HWND hwnd, const std::wstring& name) {
     ASSERT_NE(b, nullptr);
     EXPECT_TRUE(popfold_test::SavePng(b, std::wstring(QX_SCREENSHOT_DIR_WLIT) + L"\\" + name));
     DeleteObject(b);
-}
-
-// Adds a shown Popfold window's rectangle to the RECT at p.
-BOOL CALLBACK AddShownMenu(HWND h, LPARAM p) {
-    WCHAR cls[64] = {};
-    GetClassNameW(h, cls, 64);
-    RECT r;
-    if (wcscmp(cls, POPFOLD_WINDOW_CLASS) == 0 && IsWindowVisible(h) && ::GetWindowRect(h, &r))
-        UnionRect(reinterpret_cast<RECT*>(p), reinterpret_cast<RECT*>(p), &r);
-    return TRUE;
 }
 
 }  // namespace
@@ -856,10 +835,10 @@ TEST_F(MainWindowRun, Screenshots) {
             PointerTo(CentreOf(dlg.m_btnRestore));
             Shot(dlg.m_hWnd, std::wstring(L"main_") + m.name + L"_hover.png");
             PointerTo(CentreOf(dlg.m_btnApply));
-            MouseInput(MOUSEEVENTF_LEFTDOWN);
+            qxtest::SendMouse(MOUSEEVENTF_LEFTDOWN);
             Sleep(200);
             Shot(dlg.m_hWnd, std::wstring(L"main_") + m.name + L"_pressed.png");
-            MouseInput(MOUSEEVENTF_LEFTUP);
+            qxtest::SendMouse(MOUSEEVENTF_LEFTUP);
             Sleep(100);
             PointerTo({5, 5});
             if (m.id != kMK12) return;
@@ -869,8 +848,8 @@ TEST_F(MainWindowRun, Screenshots) {
                 << "Popfold.dll in the stage folder";
             ASSERT_NE(dlg.m_pDlgMouse, nullptr);
             PointerTo(CentreOf(dlg.m_pDlgMouse->m_Buttons[1]));
-            MouseInput(MOUSEEVENTF_LEFTDOWN);
-            MouseInput(MOUSEEVENTF_LEFTUP);
+            qxtest::SendMouse(MOUSEEVENTF_LEFTDOWN);
+            qxtest::SendMouse(MOUSEEVENTF_LEFTUP);
             HWND fmenu = WaitThreadWindow(thread, POPFOLD_WINDOW_CLASS, nullptr);
             EXPECT_NE(fmenu, nullptr) << "the function menu opens";
             if (fmenu != nullptr) {
@@ -879,7 +858,10 @@ TEST_F(MainWindowRun, Screenshots) {
                 // open submenu).
                 RECT u;
                 ::GetWindowRect(dlg.m_hWnd, &u);
-                EnumThreadWindows(thread, &AddShownMenu, reinterpret_cast<LPARAM>(&u));
+                for (HWND m : popfold_test::ShownMenus(thread)) {
+                    RECT r;
+                    if (::GetWindowRect(m, &r)) UnionRect(&u, &u, &r);
+                }
                 HBITMAP shot = popfold_test::CaptureScreen(u);
                 EXPECT_TRUE(popfold_test::SavePng(shot, std::wstring(QX_SCREENSHOT_DIR_WLIT) + L"\\main_mk12_menu.png"));
                 DeleteObject(shot);
@@ -949,13 +931,13 @@ TEST_F(MainWindowRun, DraggingAFreePointMovesTheWindow) {
         POINT from = {before.left + 300, before.top + 20};
         PointerTo(from);
         Sleep(50);
-        MouseInput(MOUSEEVENTF_LEFTDOWN);
+        qxtest::SendMouse(MOUSEEVENTF_LEFTDOWN);
         Sleep(100);
         PointerTo({from.x + 20, from.y + 10});
         Sleep(50);
         PointerTo({from.x + 40, from.y + 30});
         Sleep(50);
-        MouseInput(MOUSEEVENTF_LEFTUP);
+        qxtest::SendMouse(MOUSEEVENTF_LEFTUP);
         EXPECT_TRUE(WaitUi(ui, [&] {
             RECT now;
             ::GetWindowRect(dlg.m_hWnd, &now);

@@ -30,6 +30,7 @@
 
 #include "popfold_binding.h"
 
+#include "menu_windows.h"
 #include "picture_files.h"
 
 #include <cstring>
@@ -62,29 +63,9 @@ std::wstring ScreenshotPath(const std::wstring& name) {
 
 // --- input ------------------------------------------------------------------
 
-void SendMouse(DWORD flags, int x = 0, int y = 0) {
-    INPUT in = {};
-    in.type = INPUT_MOUSE;
-    in.mi.dwFlags = flags;
-    if (flags & MOUSEEVENTF_ABSOLUTE) {
-        int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
-        in.mi.dx = static_cast<LONG>((static_cast<LONGLONG>(x) * 65536 + w - 1) / w);
-        in.mi.dy = static_cast<LONG>((static_cast<LONGLONG>(y) * 65536 + h - 1) / h);
-    }
-    SendInput(1, &in, sizeof(in));
-}
+using qxtest::SendMouse;
 
-void MoveTo(POINT screen) {
-    SendMouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, screen.x, screen.y);
-    qxtest::PumpUntil(
-        [&] {
-            POINT p;
-            GetCursorPos(&p);
-            return p.x == screen.x && p.y == screen.y;
-        },
-        1000);
-    qxtest::Pump(60);
-}
+void MoveTo(POINT screen) { qxtest::MovePointerTo(screen, 60); }
 
 POINT CentreOnScreen(HWND h) {
     RECT r;
@@ -213,15 +194,6 @@ void CALLBACK AnswerWarning(HWND, UINT, UINT_PTR, DWORD) {
         }
     }
     ::PostMessageW(box, WM_COMMAND, IDOK, 0);
-}
-
-// The function menu's open windows.
-BOOL CALLBACK CollectMenus(HWND h, LPARAM p) {
-    WCHAR cls[64] = {};
-    GetClassNameW(h, cls, 64);
-    if (wcscmp(cls, POPFOLD_WINDOW_CLASS) == 0 && IsWindowVisible(h))
-        reinterpret_cast<std::vector<HWND>*>(p)->push_back(h);
-    return TRUE;
 }
 
 // --- the stand-ins around the pages ------------------------------------------------
@@ -1089,8 +1061,7 @@ TEST_F(PagesWindowTest, Screenshots) {
         ClickAt(at);
         qxtest::Pump(200);
         RECT all = win;
-        std::vector<HWND> menus;
-        EnumThreadWindows(GetCurrentThreadId(), &CollectMenus, reinterpret_cast<LPARAM>(&menus));
+        std::vector<HWND> menus = popfold_test::ShownMenus();
         EXPECT_EQ(1u, menus.size()) << "the menu is open";
         for (HWND h : menus) {
             RECT r;

@@ -16,34 +16,12 @@
 
 namespace {
 
-// Runs the steps one per timer tick, from inside whatever loop is running.
-class TimerScript {
+// Runs the steps one per timer tick (every 60 ms), from inside whatever loop
+// is running.
+class TimerScript : public qxtest::TimerScript {
 public:
-    explicit TimerScript(std::vector<std::function<void()>> steps) : steps_(std::move(steps)) {
-        s_current = this;
-        id_ = ::SetTimer(nullptr, 0, 60, &TimerScript::Tick);
-    }
-    ~TimerScript() {
-        ::KillTimer(nullptr, id_);
-        s_current = nullptr;
-    }
-    bool Done() const { return next_ >= steps_.size(); }
-
-private:
-    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
-        TimerScript* s = s_current;
-        if (s == nullptr || s->busy_ || s->Done()) return;
-        s->busy_ = true;
-        s->steps_[s->next_++]();
-        s->busy_ = false;
-    }
-    static TimerScript* s_current;
-    std::vector<std::function<void()>> steps_;
-    size_t next_ = 0;
-    bool busy_ = false;
-    UINT_PTR id_ = 0;
+    explicit TimerScript(std::vector<std::function<void()>> steps) : qxtest::TimerScript(std::move(steps), 60) {}
 };
-TimerScript* TimerScript::s_current = nullptr;
 
 tagTEVRA24G_UI_INFORMATION Layout(uint32_t id, const wchar_t* name) {
     tagTEVRA24G_UI_INFORMATION l;
@@ -53,24 +31,11 @@ tagTEVRA24G_UI_INFORMATION Layout(uint32_t id, const wchar_t* name) {
     return l;
 }
 
-void Key(WORD vk) {
-    INPUT in[2] = {};
-    in[0].type = in[1].type = INPUT_KEYBOARD;
-    in[0].ki.wVk = in[1].ki.wVk = vk;
-    in[1].ki.dwFlags = KEYEVENTF_KEYUP;
-    SendInput(2, in, sizeof(INPUT));
-}
+void Key(WORD vk) { qxtest::SendKey(vk); }
 
 void ClickAt(POINT pt) {
-    int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
-    INPUT in[3] = {};
-    for (INPUT& i : in) i.type = INPUT_MOUSE;
-    in[0].mi.dx = static_cast<LONG>((static_cast<LONGLONG>(pt.x) * 65536 + cx - 1) / cx);
-    in[0].mi.dy = static_cast<LONG>((static_cast<LONGLONG>(pt.y) * 65536 + cy - 1) / cy);
-    in[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    in[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    in[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    SendInput(3, in, sizeof(INPUT));
+    qxtest::SendEvents({qxtest::MouseEvent(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, pt.x, pt.y),
+                        qxtest::MouseEvent(MOUSEEVENTF_LEFTDOWN), qxtest::MouseEvent(MOUSEEVENTF_LEFTUP)});
 }
 
 std::wstring TextOf(HWND h) {

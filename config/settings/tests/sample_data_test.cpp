@@ -8,21 +8,14 @@
 #include <set>
 #include <string>
 
-#ifndef QX_SAMPLE_DATA_DIR
-#error QX_SAMPLE_DATA_DIR names the data folder
+#ifndef QX_SAMPLE_DATA_DIR_WLIT
+#error QX_SAMPLE_DATA_DIR_WLIT names the data folder
 #endif
 
 namespace {
 
-// The data folder as a Windows path ending in a backslash (Z: is the root
-// of the Unix file system under Wine).
-std::wstring DataDir() {
-    std::string unix = QX_SAMPLE_DATA_DIR;
-    std::wstring w = L"Z:";
-    for (char c : unix) w += c == '/' ? L'\\' : wchar_t(c);
-    if (w.back() != L'\\') w += L'\\';
-    return w;
-}
+// The data folder as Wine shows it, ending in a backslash.
+std::wstring DataDir() { return std::wstring(QX_SAMPLE_DATA_DIR_WLIT) + L"\\"; }
 
 bool Inside(const RECT& r, int w, int h) {
     return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom && r.right <= w && r.bottom <= h;

@@ -17,34 +17,12 @@ std::vector<std::string> g_log;
 // The key message the tests post themselves (input from elsewhere differs).
 const LPARAM kOurKey = 0x00AB0001;
 
-// Runs the steps one per timer tick, from inside whatever loop is running.
-class TimerScript {
+// Runs the steps one per timer tick (every 30 ms), from inside whatever loop
+// is running.
+class TimerScript : public qxtest::TimerScript {
 public:
-    explicit TimerScript(std::vector<std::function<void()>> steps) : steps_(std::move(steps)) {
-        s_current = this;
-        id_ = ::SetTimer(nullptr, 0, 30, &TimerScript::Tick);
-    }
-    ~TimerScript() {
-        ::KillTimer(nullptr, id_);
-        s_current = nullptr;
-    }
-    bool Done() const { return next_ >= steps_.size(); }
-
-private:
-    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
-        TimerScript* s = s_current;
-        if (s == nullptr || s->busy_ || s->Done()) return;
-        s->busy_ = true;
-        s->steps_[s->next_++]();
-        s->busy_ = false;
-    }
-    static TimerScript* s_current;
-    std::vector<std::function<void()>> steps_;
-    size_t next_ = 0;
-    bool busy_ = false;
-    UINT_PTR id_ = 0;
+    explicit TimerScript(std::vector<std::function<void()>> steps) : qxtest::TimerScript(std::move(steps), 30) {}
 };
-TimerScript* TimerScript::s_current = nullptr;
 
 class CLoggingEdit : public CEdit {
 public:

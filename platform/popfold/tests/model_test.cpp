@@ -122,15 +122,10 @@ INSTANTIATE_TEST_SUITE_P(Tables, HostileTable, ::testing::ValuesIn(HostileCases(
 
 TEST(ReadItemTable, ATableWithoutTerminatorIsNotReadPastItsTwoHundredRecords) {
     // 200 records that end right before a page that cannot be read.
-    SYSTEM_INFO si;
-    GetSystemInfo(&si);
     const size_t bytes = POPFOLD_MAX_ITEMS * sizeof(tagFUNCMENUITEM);
-    const size_t span = (bytes + si.dwPageSize - 1) / si.dwPageSize * si.dwPageSize;
-    BYTE* base = static_cast<BYTE*>(VirtualAlloc(nullptr, span + si.dwPageSize, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
-    ASSERT_NE(base, nullptr);
-    DWORD old = 0;
-    ASSERT_TRUE(VirtualProtect(base + span, si.dwPageSize, PAGE_NOACCESS, &old));
-    auto* table = reinterpret_cast<tagFUNCMENUITEM*>(base + span - bytes);
+    qxtest::GuardedBlock block(bytes);
+    ASSERT_TRUE(block.ok());
+    auto* table = reinterpret_cast<tagFUNCMENUITEM*>(block.endMinus(bytes));
     for (int i = 0; i < POPFOLD_MAX_ITEMS; ++i) {
         table[i].Id = static_cast<uint16_t>(i == 0 ? 0x17FF : 0x4000);
         for (int k = 0; k < POPFOLD_TEXT_CHARS; ++k) table[i].Text[k] = L'x';
@@ -139,7 +134,6 @@ TEST(ReadItemTable, ATableWithoutTerminatorIsNotReadPastItsTwoHundredRecords) {
     ASSERT_EQ(m.top.size(), 1u);
     EXPECT_EQ(m.subs[0].size(), 199u);
     EXPECT_EQ(m.subs[0][198].text, std::wstring(49, L'x'));
-    VirtualFree(base, 0, MEM_RELEASE);
 }
 
 TEST(ReadItemTable, NoTableIsAnEmptyMenu) { EXPECT_TRUE(ReadItemTable(nullptr).top.empty()); }

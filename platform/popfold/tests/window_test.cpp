@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <qxtest/qxtest.h>
 
+#include "menu_windows.h"
 #include "picture_files.h"
 
 #include <cstring>
@@ -70,65 +71,24 @@ std::vector<tagFUNCMENUITEM> SampleTable() {
 
 const int kRow = 23;
 
-void Input(DWORD flags, LONG dx = 0, LONG dy = 0) {
-    INPUT in = {};
-    in.type = INPUT_MOUSE;
-    in.mi.dx = dx;
-    in.mi.dy = dy;
-    in.mi.dwFlags = flags;
-    SendInput(1, &in, sizeof(in));
-}
-
 // Moves the pointer with real input and waits until it is there.
-bool MoveTo(POINT pt) {
-    int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
-    LONG dx = static_cast<LONG>((static_cast<LONGLONG>(pt.x) * 65536 + cx - 1) / cx);
-    LONG dy = static_cast<LONG>((static_cast<LONGLONG>(pt.y) * 65536 + cy - 1) / cy);
-    Input(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, dx, dy);
-    return qxtest::PumpUntil(
-        [&] {
-            POINT now = {};
-            GetCursorPos(&now);
-            return now.x == pt.x && now.y == pt.y;
-        },
-        1000);
-}
+bool MoveTo(POINT pt) { return qxtest::MovePointerTo(pt, 0); }
 
 void Click(POINT pt) {
     MoveTo(pt);
     qxtest::Pump(30);
-    Input(MOUSEEVENTF_LEFTDOWN);
+    qxtest::SendMouse(MOUSEEVENTF_LEFTDOWN);
     qxtest::Pump(30);
-    Input(MOUSEEVENTF_LEFTUP);
+    qxtest::SendMouse(MOUSEEVENTF_LEFTUP);
     qxtest::Pump(30);
 }
 
 void Key(WORD vk) {
-    INPUT in[2] = {};
-    in[0].type = in[1].type = INPUT_KEYBOARD;
-    in[0].ki.wVk = in[1].ki.wVk = vk;
-    in[1].ki.dwFlags = KEYEVENTF_KEYUP;
-    SendInput(2, in, sizeof(INPUT));
+    qxtest::SendKey(vk);
     qxtest::Pump(40);
 }
 
-struct MenuWindows {
-    std::vector<HWND> visible;
-};
-
-BOOL CALLBACK CollectMenus(HWND h, LPARAM p) {
-    WCHAR cls[64] = {};
-    GetClassNameW(h, cls, 64);
-    if (wcscmp(cls, POPFOLD_WINDOW_CLASS) == 0 && IsWindowVisible(h))
-        reinterpret_cast<std::vector<HWND>*>(p)->push_back(h);
-    return TRUE;
-}
-
-std::vector<HWND> VisibleMenus() {
-    std::vector<HWND> v;
-    EnumThreadWindows(GetCurrentThreadId(), &CollectMenus, reinterpret_cast<LPARAM>(&v));
-    return v;
-}
+std::vector<HWND> VisibleMenus() { return popfold_test::ShownMenus(); }
 
 int AllMenuWindows() {
     int n = 0;
@@ -365,11 +325,11 @@ TEST_F(PopfoldWindowTest, DestroyPopfoldIsSafeBeforeDuringAndAfterAMenu) {
     ASSERT_NE(top, nullptr);
     // During: with the button held on a row of the menu.
     MoveTo(RowPoint(top, 0));
-    Input(MOUSEEVENTF_LEFTDOWN);
+    qxtest::SendMouse(MOUSEEVENTF_LEFTDOWN);
     qxtest::Pump(50);
     EXPECT_EQ(destroy_(), 1);
     EXPECT_FALSE(IsWindow(top));
-    Input(MOUSEEVENTF_LEFTUP);
+    qxtest::SendMouse(MOUSEEVENTF_LEFTUP);
     qxtest::Pump(50);
     EXPECT_EQ(destroy_(), 1);  // after
     EXPECT_TRUE(page_->chosen.empty());
@@ -432,15 +392,10 @@ TEST_F(PopfoldWindowTest, NothingToShowOrNoUsableOwnerOpensNothing) {
 TEST_F(PopfoldWindowTest, AHostileTableShowsWhatIsValidAndReadsNothingBeyondIt) {
     // 200 records without a terminator right before a page that cannot be
     // read, texts without their zero, group bytes that name nothing.
-    SYSTEM_INFO si;
-    GetSystemInfo(&si);
     const size_t bytes = POPFOLD_MAX_ITEMS * sizeof(tagFUNCMENUITEM);
-    const size_t span = (bytes + si.dwPageSize - 1) / si.dwPageSize * si.dwPageSize;
-    BYTE* base = static_cast<BYTE*>(VirtualAlloc(nullptr, span + si.dwPageSize, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
-    ASSERT_NE(base, nullptr);
-    DWORD old = 0;
-    ASSERT_TRUE(VirtualProtect(base + span, si.dwPageSize, PAGE_NOACCESS, &old));
-    auto* table = reinterpret_cast<tagFUNCMENUITEM*>(base + span - bytes);
+    qxtest::GuardedBlock block(bytes);
+    ASSERT_TRUE(block.ok());
+    auto* table = reinterpret_cast<tagFUNCMENUITEM*>(block.endMinus(bytes));
     for (int i = 0; i < POPFOLD_MAX_ITEMS; ++i) {
         table[i].Id = static_cast<uint16_t>(i == 0 ? 0x17FF : i == 1 ? 0x15FF : i < 6 ? 0x4000 + (i << 8) : 0x3001);
         for (int k = 0; k < POPFOLD_TEXT_CHARS; ++k) table[i].Text[k] = L'W';
@@ -470,7 +425,6 @@ TEST_F(PopfoldWindowTest, AHostileTableShowsWhatIsValidAndReadsNothingBeyondIt) 
     ASSERT_TRUE(WaitChosen());
     EXPECT_EQ(page_->chosen[0].w, 0x42u);
     EXPECT_EQ(page_->chosen[0].l, 0x15);
-    VirtualFree(base, 0, MEM_RELEASE);
 }
 
 TEST_F(PopfoldWindowTest, AtTheScreenCornerTheMenuStaysInsideTheWorkArea) {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace qxtest {
 
@@ -14,25 +15,6 @@ std::wstring UniqueName(const wchar_t* prefix) {
     return buf;
 }
 
-void RemoveTree(const std::wstring& dir) {
-    WIN32_FIND_DATAW fd;
-    HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &fd);
-    if (h != INVALID_HANDLE_VALUE) {
-        do {
-            std::wstring name = fd.cFileName;
-            if (name == L"." || name == L"..") continue;
-            std::wstring full = dir + L"\\" + name;
-            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                RemoveTree(full);
-            } else {
-                SetFileAttributesW(full.c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileW(full.c_str());
-            }
-        } while (FindNextFileW(h, &fd));
-        FindClose(h);
-    }
-    RemoveDirectoryW(dir.c_str());
-}
 }  // namespace
 
 TempDir::TempDir() {
@@ -114,6 +96,26 @@ const void* SectionOf(HMODULE module, const char* name) {
     return nullptr;
 }
 
+void RemoveTree(const std::wstring& dir) {
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &fd);
+    if (h != INVALID_HANDLE_VALUE) {
+        do {
+            std::wstring name = fd.cFileName;
+            if (name == L"." || name == L"..") continue;
+            std::wstring full = dir + L"\\" + name;
+            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                RemoveTree(full);
+            } else {
+                SetFileAttributesW(full.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileW(full.c_str());
+            }
+        } while (FindNextFileW(h, &fd));
+        FindClose(h);
+    }
+    RemoveDirectoryW(dir.c_str());
+}
+
 void CopyTree(const std::wstring& from, const std::wstring& to) {
     CreateDirectoryW(to.c_str(), nullptr);
     WIN32_FIND_DATAW fd;
@@ -130,6 +132,24 @@ void CopyTree(const std::wstring& from, const std::wstring& to) {
     FindClose(h);
 }
 
+GuardedBlock::GuardedBlock(size_t bytes) {
+    SYSTEM_INFO si;
+    GetSystemInfo(&si);
+    page_ = si.dwPageSize;
+    room_ = (bytes + page_ - 1) / page_ * page_;
+    base_ = static_cast<BYTE*>(VirtualAlloc(nullptr, room_ + 2 * page_, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    DWORD old = 0;
+    if (base_ && !(VirtualProtect(base_, page_, PAGE_NOACCESS, &old) &&
+                   VirtualProtect(base_ + page_ + room_, page_, PAGE_NOACCESS, &old))) {
+        VirtualFree(base_, 0, MEM_RELEASE);
+        base_ = nullptr;
+    }
+}
+
+GuardedBlock::~GuardedBlock() {
+    if (base_) VirtualFree(base_, 0, MEM_RELEASE);
+}
+
 std::string ReadFileBytes(const std::wstring& path) {
     std::string out;
     HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -144,33 +164,112 @@ std::string ReadFileBytes(const std::wstring& path) {
 
 namespace {
 
-struct OwnWindowSearch {
-    const wchar_t* title;
+struct ProcessWindowSearch {
+    DWORD pid;
+    const std::function<bool(HWND)>* match;
     HWND found;
 };
 
-BOOL CALLBACK FindOwnWindowProc(HWND hwnd, LPARAM p) {
-    auto* s = reinterpret_cast<OwnWindowSearch*>(p);
+BOOL CALLBACK FindProcessWindowProc(HWND hwnd, LPARAM p) {
+    auto* s = reinterpret_cast<ProcessWindowSearch*>(p);
     DWORD pid = 0;
     GetWindowThreadProcessId(hwnd, &pid);
-    if (pid != GetCurrentProcessId()) return TRUE;
-    wchar_t text[256] = {};
-    GetWindowTextW(hwnd, text, 256);
-    if (lstrcmpW(text, s->title) != 0) return TRUE;
+    if (pid != s->pid || !(*s->match)(hwnd)) return TRUE;
     s->found = hwnd;
     return FALSE;
 }
 
 }  // namespace
 
-HWND FindOwnWindow(const wchar_t* title) {
-    OwnWindowSearch search{title, nullptr};
-    EnumWindows(FindOwnWindowProc, reinterpret_cast<LPARAM>(&search));
+HWND FindProcessWindow(DWORD pid, const std::function<bool(HWND)>& match) {
+    ProcessWindowSearch search{pid, &match, nullptr};
+    EnumWindows(FindProcessWindowProc, reinterpret_cast<LPARAM>(&search));
     return search.found;
+}
+
+HWND FindOwnWindow(const wchar_t* title) {
+    return FindProcessWindow(GetCurrentProcessId(), [title](HWND hwnd) {
+        wchar_t text[256] = {};
+        GetWindowTextW(hwnd, text, 256);
+        return lstrcmpW(text, title) == 0;
+    });
 }
 
 void Pump(DWORD ms) {
     PumpUntil([] { return false; }, ms);
+}
+
+TimerScript* TimerScript::s_current = nullptr;
+
+TimerScript::TimerScript(std::vector<std::function<void()>> steps, UINT periodMs) : steps_(std::move(steps)) {
+    s_current = this;
+    id_ = ::SetTimer(nullptr, 0, periodMs, &TimerScript::Tick);
+}
+
+TimerScript::~TimerScript() {
+    ::KillTimer(nullptr, id_);
+    s_current = nullptr;
+}
+
+void CALLBACK TimerScript::Tick(HWND, UINT, UINT_PTR, DWORD) {
+    TimerScript* s = s_current;
+    if (s == nullptr || s->busy_ || s->Done()) return;
+    s->busy_ = true;
+    s->steps_[s->next_++]();
+    s->busy_ = false;
+}
+
+INPUT MouseEvent(DWORD flags, int x, int y) {
+    INPUT in = {};
+    in.type = INPUT_MOUSE;
+    in.mi.dwFlags = flags;
+    if (flags & MOUSEEVENTF_ABSOLUTE) {
+        // Rounded up, so that the point comes back exactly from the scale.
+        int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+        in.mi.dx = static_cast<LONG>((static_cast<LONGLONG>(x) * 65536 + w - 1) / w);
+        in.mi.dy = static_cast<LONG>((static_cast<LONGLONG>(y) * 65536 + h - 1) / h);
+    }
+    return in;
+}
+
+void SendMouse(DWORD flags, int x, int y) {
+    INPUT in = MouseEvent(flags, x, y);
+    SendInput(1, &in, sizeof(in));
+}
+
+bool MovePointerTo(POINT screen, DWORD settleMs) {
+    SendMouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, screen.x, screen.y);
+    bool there = PumpUntil(
+        [&] {
+            POINT p;
+            GetCursorPos(&p);
+            return p.x == screen.x && p.y == screen.y;
+        },
+        1000);
+    if (settleMs) Pump(settleMs);
+    return there;
+}
+
+void SendEvents(std::initializer_list<INPUT> events) {
+    std::vector<INPUT> in(events);
+    SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT));
+}
+
+void SendKey(WORD vk) {
+    INPUT in[2] = {};
+    in[0].type = in[1].type = INPUT_KEYBOARD;
+    in[0].ki.wVk = in[1].ki.wVk = vk;
+    in[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, in, sizeof(INPUT));
+}
+
+void SendKeyEvent(WORD vk, bool up) {
+    INPUT in = {};
+    in.type = INPUT_KEYBOARD;
+    in.ki.wVk = vk;
+    in.ki.wScan = static_cast<WORD>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
+    in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    SendInput(1, &in, sizeof(in));
 }
 
 std::string Narrow(const std::wstring& s) {

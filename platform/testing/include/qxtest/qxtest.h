@@ -1,9 +1,12 @@
 // Small helpers shared by the test programs: temporary folders, a sandbox
-// registry key, a display check and wide-string printing for GoogleTest.
+// registry key, a display check, real input and wide-string printing for
+// GoogleTest.
 #pragma once
 
 #include <windows.h>
 #include <gtest/gtest.h>
+#include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -56,6 +59,10 @@ bool DeleteKeyTree(HKEY root, const std::wstring& path);
 // True when windows can be created and shown (a display is there).
 bool HasDisplay();
 
+// The first top-level window (hidden ones too) of the process pid for which
+// match holds, or nullptr.
+HWND FindProcessWindow(DWORD pid, const std::function<bool(HWND)>& match);
+
 // A top-level window of this process with that title (hidden ones too), or
 // nullptr. Both builds of a test may run at once, so a test that looks for
 // its own window never takes another process's.
@@ -69,8 +76,31 @@ std::wstring BesideProgram(const std::wstring& name);
 // section table) of a loaded module; nullptr when it has none.
 const void* SectionOf(HMODULE module, const char* name);
 
+// Removes a folder with everything below it (read-only files too).
+void RemoveTree(const std::wstring& dir);
+
 // Copies a folder with everything below it into `to` (made as needed).
 void CopyTree(const std::wstring& from, const std::wstring& to);
+
+// Committed memory between two pages that can be neither read nor written,
+// for readers handed hostile data: a read one byte before the block or one
+// byte past its end faults. Released with the object.
+class GuardedBlock {
+public:
+    explicit GuardedBlock(size_t bytes);
+    ~GuardedBlock();
+    GuardedBlock(const GuardedBlock&) = delete;
+    GuardedBlock& operator=(const GuardedBlock&) = delete;
+    bool ok() const { return base_ != nullptr; }
+    // The first byte, right after the lower guard page.
+    BYTE* start() const { return base_ + page_; }
+    // Where `bytes` bytes start that end right at the upper guard page.
+    BYTE* endMinus(size_t bytes) const { return base_ + page_ + room_ - bytes; }
+
+private:
+    size_t page_ = 0, room_ = 0;
+    BYTE* base_ = nullptr;
+};
 
 // Reads a whole file; empty when it cannot be read.
 std::string ReadFileBytes(const std::wstring& path);
@@ -92,6 +122,46 @@ bool PumpUntil(Pred pred, DWORD ms) {
     }
 }
 void Pump(DWORD ms);
+
+// Runs the steps one per tick of a thread timer (every periodMs), from inside
+// whatever message loop the thread is running (a modal dialog's, a menu's);
+// a step that is still running when the next tick comes is not entered
+// again. One script at a time per process; the timer ends with the object.
+class TimerScript {
+public:
+    TimerScript(std::vector<std::function<void()>> steps, UINT periodMs);
+    ~TimerScript();
+    TimerScript(const TimerScript&) = delete;
+    TimerScript& operator=(const TimerScript&) = delete;
+    bool Done() const { return next_ >= steps_.size(); }
+
+private:
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD);
+    static TimerScript* s_current;
+    std::vector<std::function<void()>> steps_;
+    size_t next_ = 0;
+    bool busy_ = false;
+    UINT_PTR id_ = 0;
+};
+
+// Real input through SendInput, left to the caller's message loop (nothing
+// here waits for it to arrive). Pointer positions are screen pixels.
+//
+// One mouse event: with MOUSEEVENTF_ABSOLUTE, (x, y) is the screen point,
+// given to SendInput on its 0..65535 scale.
+INPUT MouseEvent(DWORD flags, int x = 0, int y = 0);
+// One mouse event sent on its own.
+void SendMouse(DWORD flags, int x = 0, int y = 0);
+// Moves the pointer to a screen point, runs the thread's messages until the
+// pointer is there (a second at the most; false when it is not), then for
+// settleMs more so that what the move sets off is handled.
+bool MovePointerTo(POINT screen, DWORD settleMs);
+// Several events in one SendInput call, so that nothing comes between them.
+void SendEvents(std::initializer_list<INPUT> events);
+// A key pressed and released in one SendInput call (the virtual key only).
+void SendKey(WORD vk);
+// A key going down or up, with its scan code.
+void SendKeyEvent(WORD vk, bool up);
 
 // A 32-bit top-down DIB section selected into a memory DC of its own, for
 // drawing into and reading the pixels back exactly (no display involved).
