@@ -34,7 +34,9 @@ public:
     void SwapImages(CBitmap& normal, CBitmap& hover, CBitmap& pressed, CBitmap& disabled, RECT rc);
     void SetButtonText(CString strText);
     // A balloon tooltip with the text (null does nothing), blue text and a
-    // 200 ms delay.
+    // 200 ms delay. The tooltip window is made at the first pointer message
+    // the button relays (PreTranslateMessage); until then the text waits in
+    // m_strWaitingTip.
     void SetToolTipText(const CString* pText);
 
     skinbtn::Look CurrentLook(UINT nItemState) const;
@@ -53,6 +55,8 @@ public:
     COLORREF m_crHover = 0xFFFFFF;
     COLORREF m_crNormal = 0x676153;
     COLORREF m_crPressed = 0x231BEC;
+    CString m_strWaitingTip;    // set before the tooltip window was made
+    BOOL m_bWaitingTip = FALSE;
 
     void PreSubclassWindow() override;
     BOOL PreTranslateMessage(MSG* pMsg) override;
@@ -97,6 +101,8 @@ public:
     CBitmap m_bmpDisabled[2];
     CBitmap m_bmpChecked[2];
     CString m_strCaption;
+    CString m_strWaitingTip;
+    BOOL m_bWaitingTip = FALSE;
 
     void PreSubclassWindow() override;
     BOOL PreTranslateMessage(MSG* pMsg) override;
