@@ -3,6 +3,7 @@
 #include <dialogs/DlgKeyBoard.h>
 
 #include <app/Tevra24G_Config.h>
+#include <app/startmarks.h>
 #include <controls/picture.h>
 #include <controls/publicdata.h>
 
@@ -31,6 +32,7 @@ void CDlgKeyBoard::CreateKeyButtons() {
     LoadPictureFile(pagemodel::PagePicturePath(theApp.m_szModuleDir, g_CurUiInfo, L"Keyboard_Normal.bmp"), m_bmpPageNormal[0], size);
     LoadPictureFile(pagemodel::PagePicturePath(theApp.m_szModuleDir, g_CurUiInfo, L"Keyboard_Down.bmp"), m_bmpPagePressed[0], size);
     LoadPictureFile(pagemodel::PagePicturePath(theApp.m_szModuleDir, g_CurUiInfo, L"Keyboard_Over.bmp"), m_bmpPageHover[0], size);
+    StartupMark("keyboard page pictures decoded");
     m_nPictureSet = 1;
     CreateControlsFrom(0);
 }

@@ -3,6 +3,7 @@
 #include <dialogs/DlgMouse.h>
 
 #include <app/Tevra24G_Config.h>
+#include <app/startmarks.h>
 #include <controls/picture.h>
 #include <controls/publicdata.h>
 
@@ -38,6 +39,7 @@ void CDlgMouse::CreateButtons() {
     LoadPictureFile(pagemodel::PagePicturePath(theApp.m_szModuleDir, g_CurUiInfo, L"Mouse_Normal.bmp"), m_bmpPageNormal[0], size);
     LoadPictureFile(pagemodel::PagePicturePath(theApp.m_szModuleDir, g_CurUiInfo, L"Mouse_Down.bmp"), m_bmpPagePressed[0], size);
     LoadPictureFile(pagemodel::PagePicturePath(theApp.m_szModuleDir, g_CurUiInfo, L"Mouse_Over.bmp"), m_bmpPageHover[0], size);
+    StartupMark("mouse page pictures decoded");
     m_nPictureSet = 1;
     CreateControlsFrom(0);
 }

@@ -263,6 +263,8 @@ const UINT kM3 = 0x1001, kK20 = 0x2001, kMK12 = 0x3001;
 
 TEST_F(MainWindowRun, StartsHiddenInTheTrayAndShowsOnDoubleClick) {
     Run(kMK12, [&](CTevra24G_ConfigDlg& dlg, const UiCall& ui, DWORD) {
+        // The page behind the shown one is made once the window is idle.
+        EXPECT_TRUE(WaitUi(ui, [&] { return dlg.m_pDlgKeyBoard != nullptr; }));
         ui([&] {
             Remember(dlg);
             EXPECT_FALSE(dlg.IsWindowVisible());
@@ -336,6 +338,7 @@ TEST_F(MainWindowRun, StartsHiddenInTheTrayAndShowsOnDoubleClick) {
 
 TEST_F(MainWindowRun, TrayMenuChoosesAModelAndExits) {
     Run(kMK12, [&](CTevra24G_ConfigDlg& dlg, const UiCall& ui, DWORD thread) {
+        EXPECT_TRUE(WaitUi(ui, [&] { return dlg.m_pDlgKeyBoard != nullptr; }));
         ui([&] { Remember(dlg); });
         fake_.ClearRequests();
         PostMessageW(dlg.m_hWnd, WM_TRAY_NOTIFY, 0, WM_RBUTTONDOWN);
