@@ -147,11 +147,12 @@ endfunction()
 # A test program run under Wine, one CTest entry per program. The entry is
 # the target's name plus the folder's QX_TEST_SUFFIX ("_x64" for the
 # user-mode tests of the 64-bit tree).
-#   qx_add_test(name LABEL label SOURCES ... [LIBS ...] [DESKTOP] [TIMEOUT s])
+#   qx_add_test(name LABEL label SOURCES ... [LIBS ...] [DESKTOP] [TIMEOUT s] [RUNNER command...])
 # DESKTOP: the test injects input or needs the desktop to itself; such tests
-# never run at the same time as each other.
+# never run at the same time as each other. RUNNER: the command that runs
+# the program (its path is the last argument) instead of tools/wine-run.
 function(qx_add_test name)
-    cmake_parse_arguments(T "DESKTOP;NO_MAIN" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "DESKTOP;NO_MAIN" "LABEL;TIMEOUT" "SOURCES;LIBS;RUNNER" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     qx_user_target(${name})
     target_compile_options(${name} PRIVATE ${QX_TEST_BUILD_FLAGS})
@@ -161,7 +162,10 @@ function(qx_add_test name)
         target_link_libraries(${name} PRIVATE qxtest gtest_main gmock ${T_LIBS})
     endif()
     set(test ${name}${QX_TEST_SUFFIX})
-    add_test(NAME ${test} COMMAND ${QX_ROOT}/tools/wine-run $<TARGET_FILE:${name}>)
+    if(NOT T_RUNNER)
+        set(T_RUNNER ${QX_ROOT}/tools/wine-run)
+    endif()
+    add_test(NAME ${test} COMMAND ${T_RUNNER} $<TARGET_FILE:${name}>)
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 300)
     endif()

@@ -1,4 +1,5 @@
-// A 32-bit program's view of the real driver loaded in Wine's kernel host:
+// A program's view of the real driver loaded in Wine's kernel host (built
+// as smoke32.exe, which reaches it through WOW64, and as smoke64.exe):
 // every golden request vector of a freshly loaded driver except the two
 // semaphore codes (Wine's kernel host cannot reference a user handle), with
 // the Win32 error, byte count and output the program must see.
