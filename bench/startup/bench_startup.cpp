@@ -27,7 +27,9 @@
 // of both programs side by side.
 // Each run ends with the program's exit request, its tray icon gone and no
 // process left.
-//   bench_startup [runs]   (default 9; 1 gives a quick check)
+//   bench_startup [runs] [program folder]
+//   (default 9 runs; 1 gives a quick check. A program folder other than the
+//   stage folder, holding a whole installation, compares another build.)
 #include "benchkit.h"
 
 #include <algorithm>
@@ -73,8 +75,8 @@ Steps StepsOf(const bench::DebugOutput& debug, const bench::Child& c) {
     return steps;
 }
 
-void Prepare(const std::wstring& folder) {
-    bench::CopyTree(kStage, folder);
+void Prepare(const std::wstring& from, const std::wstring& folder) {
+    bench::CopyTree(from, folder);
     WritePrivateProfileStringW(L"CUR_DEVICE", L"CurDevice", L"0x3001", (folder + L"\\QXType.ini").c_str());
 }
 
@@ -104,10 +106,10 @@ bool EndAndCheck(bench::Child& c, HWND main) {
     return ended && iconGone;
 }
 
-Run RunProgram(const bench::DebugOutput& debug) {
+Run RunProgram(const bench::DebugOutput& debug, const std::wstring& from) {
     Run r;
     bench::TempFolder folder;
-    Prepare(folder.path());
+    Prepare(from, folder.path());
     bench::Child c(folder.path(), L"QXConfig.exe");
     if (!c.Started()) return r;
     LONGLONG trayAt = 0, paintAt = 0;
@@ -233,19 +235,26 @@ void ReportSteps(const std::vector<Run>& program, const std::vector<Run>& floor)
 int main(int argc, char** argv) {
     int runs = argc > 1 ? std::atoi(argv[1]) : 9;
     if (runs < 1) runs = 1;
+    std::wstring from = kStage;
+    if (argc > 2) {
+        WCHAR given[MAX_PATH] = {};
+        MultiByteToWideChar(CP_ACP, 0, argv[2], -1, given, MAX_PATH);
+        from = given;
+    }
     bench::SettingsSandbox sandbox;
     bench::DebugOutput debug;
     if (!debug.Listening()) std::printf("the debugger output cannot be read here: no start-up steps\n");
     std::vector<Run> program, floor;
     // Alternating, so that both see the same machine; one start of each
     // first, unmeasured, fills the file cache.
-    RunProgram(debug);
+    RunProgram(debug, from);
     RunFloor(debug);
     for (int i = 0; i < runs; ++i) {
-        program.push_back(RunProgram(debug));
+        program.push_back(RunProgram(debug, from));
         floor.push_back(RunFloor(debug));
     }
     std::printf("start-up, %d runs each (ms from just before CreateProcess)\n", runs);
+    if (from != kStage) std::printf("program folder: %ls\n", from.c_str());
     Report("QXConfig.exe (as shipped, hidden start; window asked for by the tray icon's double click)", program,
            "double click on the icon -> window painted");
     Report("floor: qx_floor_dialog.exe (same class library, dialog shown at once, tray icon)", floor,
