@@ -71,10 +71,10 @@ void CTevra24G_ConfigDlg::CreateKeyboardPage() {
 }
 
 void CTevra24G_ConfigDlg::CreateLaterPages() {
+    // A new page starts hidden: the page shown stays in front.
     const mainwnd::PageLayout layout = mainwnd::LayoutForType(m_nDeviceType);
     if (layout.mousePage) CreateMousePage();
     if (layout.keyboardPage) CreateKeyboardPage();
-    ShowPages(layout.showMousePage, layout.showKeyboardPage);
 }
 
 void CTevra24G_ConfigDlg::ShowPages(bool bMouse, bool bKeyboard) {

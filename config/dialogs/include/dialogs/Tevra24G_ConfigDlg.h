@@ -33,8 +33,8 @@ class CDlgKeyBoard;
 #define QX_TIMER_WHEEL_HOLDOFF 324
 #define QX_WHEEL_HOLDOFF_MS    500
 // One-shot timer of the start: the page the model keeps behind the shown
-// one is made once the window has nothing else to do (timers come after
-// every paint), so that it never delays the first showing.
+// one is made once the window has nothing else to do, after whatever is
+// still to be painted, so that it never delays the first showing.
 #define QX_TIMER_LATER_PAGE    326
 
 // The maker's web site, a setting of the build (cmake/QxCommon.cmake).
