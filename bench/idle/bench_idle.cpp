@@ -28,20 +28,36 @@
 // First, the floor program of the start-up benchmark idles the same way:
 // what any shown dialog with a tray icon costs on this platform (Wine's own
 // wake-ups); the goal is no wake-up beyond the floor's.
+// QXConfig idles in each state of its driver link:
+//  - as shipped, in this prefix: without the driver the link is closed and
+//    retried every 500 ms (the program's debugger output tells why);
+//  - the link open: the same program with the fake driver behind its driver
+//    port (QXConfig_fakeport.exe of the end-to-end tests), which answers as
+//    the driver does and wakes nobody;
+//  - with "driver" as the third argument (tools/bench, after loading the
+//    real driver into the prefix with tools/qxdriver): as shipped beside the
+//    real driver, idle only. Whether the control device opens is said first.
 // Every program is ended through its own exit message.
-//   bench_idle [idle seconds] [cycles]   (defaults 30 50; "1 2" is a quick check)
+//   bench_idle [idle seconds] [cycles] [driver]
+//   (defaults 30 50; "1 2" is a quick check)
 #include "benchkit.h"
+
+#include <qxioctl.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
 const WCHAR kStage[] = QX_STAGE_DIR_WLIT;
+const WCHAR kFakePortBuild[] = QX_FAKEPORT_EXE_WLIT;
 const WCHAR kTitle[] = L"Tevra 2.4G Wireless Configuration";
 constexpr UINT kIndicatorClose = WM_USER + 0x102;
 constexpr UINT kTrayAbout = 3;
@@ -160,11 +176,70 @@ bool WaitFor(const std::function<bool()>& done, DWORD ms) {
     return true;
 }
 
-int QXConfig(int seconds, int cycles) {
-    std::printf("QXConfig.exe\n");
+// Whether the driver's control device opens here (the real driver loaded in
+// this prefix's kernel host).
+bool DriverLoaded() {
+    HANDLE h = CreateFileW(QX_USER_DEVICE_PATH, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(h);
+    return true;
+}
+
+// Whether the driver takes a semaphore from a program here, as the
+// program's link needs (IOCTL_SET_USEREVENT); given back at once. Prints why
+// not.
+void ProbeLink() {
+    HANDLE h = CreateFileW(QX_USER_DEVICE_PATH, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                           nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        std::printf("  the control device does not open (error %lu)\n", GetLastError());
+        return;
+    }
+    HANDLE semaphore = CreateSemaphoreW(nullptr, 0, 80, nullptr);
+    DWORD value = static_cast<DWORD>(reinterpret_cast<UINT_PTR>(semaphore)), returned = 0;
+    if (DeviceIoControl(h, IOCTL_SET_USEREVENT, &value, sizeof value, nullptr, 0, &returned, nullptr)) {
+        std::printf("  the driver takes a program's semaphore here: the link can open\n");
+        DeviceIoControl(h, IOCTL_CLR_USEREVENT, nullptr, 0, nullptr, 0, &returned, nullptr);
+    } else {
+        std::printf("  the control device opens, but the driver refuses a program's semaphore here "
+                    "(IOCTL_SET_USEREVENT: error %lu): the program's link cannot open, and it retries every 500 ms\n",
+                    GetLastError());
+    }
+    if (semaphore != nullptr) CloseHandle(semaphore);
+    CloseHandle(h);
+}
+
+// What the program wrote to the debugger output while it came up (its driver
+// link says there why the link is not open).
+void PrintDebugOutput(const bench::DebugOutput& debug, const bench::Child& c) {
+    if (!debug.Listening()) return;
+    std::map<std::string, int> seen;
+    std::vector<std::string> order;
+    for (const auto& l : debug.From(c.pid())) {
+        if (l.text.find(" start-up: ") != std::string::npos) continue;
+        std::string t = l.text;
+        while (!t.empty() && (t.back() == '\n' || t.back() == '\r')) t.pop_back();
+        if (seen[t]++ == 0) order.push_back(t);
+    }
+    if (order.empty()) std::printf("  debugger output: none\n");
+    for (const auto& t : order) std::printf("  debugger output: \"%s\"%s\n", t.c_str(),
+                                           seen[t] > 1 ? (" (" + std::to_string(seen[t]) + " times)").c_str() : "");
+}
+
+// One run of QXConfig: up, idle, then (footprint) the windows opened and
+// closed the given number of times.
+int QXConfig(const char* what, bool fakePort, int seconds, int cycles, bool footprint) {
+    std::printf("QXConfig.exe (%s)\n", what);
     bench::TempFolder folder;
     bench::CopyTree(kStage, folder.path());
+    if (fakePort && !CopyFileW(kFakePortBuild, (folder.path() + L"\\QXConfig.exe").c_str(), FALSE)) {
+        std::printf("  the fake-driver build is missing here: not measured\n");
+        return 0;
+    }
     WritePrivateProfileStringW(L"CUR_DEVICE", L"CurDevice", L"0x3001", (folder.path() + L"\\QXType.ini").c_str());
+    // The debugger output is read while the program comes up only: a reader
+    // makes every debugger text of the idle time cost more.
+    auto debug = std::make_unique<bench::DebugOutput>();
     bench::Child c(folder.path(), L"QXConfig.exe");
     HWND main = c.Wait([](HWND h) { return bench::IsDialogWindow(h) && bench::TrayIconPresent(h); }, 30000);
     if (main == nullptr || !WaitFor([&] { return bench::TitleOf(main) == kTitle; }, 10000)) {
@@ -172,7 +247,15 @@ int QXConfig(int seconds, int cycles) {
         return 1;
     }
     Sleep(1000);
+    PrintDebugOutput(*debug, c);
+    debug.reset();
     Idle(c, folder.path(), L"QXConfig.exe", seconds);
+    if (!footprint) {
+        bool ended = c.EndThrough(main, bench::kExitRequest, 15000);
+        bool iconGone = !bench::TrayIconPresent(main);
+        if (!ended || !iconGone) std::printf("  the program did not end cleanly\n");
+        return ended && iconGone ? 0 : 1;
+    }
 
     Footprint first = Take(c, folder.path(), L"QXConfig.exe");
     PrintUsage("after start:", first);
@@ -320,12 +403,28 @@ int Floor(int seconds) {
 int main(int argc, char** argv) {
     int seconds = argc > 1 ? std::atoi(argv[1]) : 30;
     int cycles = argc > 2 ? std::atoi(argv[2]) : 50;
+    const bool driverRun = argc > 3 && std::strcmp(argv[3], "driver") == 0;
     if (seconds < 1) seconds = 1;
     if (cycles < 0) cycles = 0;
     bench::SettingsSandbox sandbox;
+    const bool loaded = DriverLoaded();
+    if (driverRun) {
+        std::printf("idle cost over %d s with the real driver loaded in this prefix\n", seconds);
+        if (!loaded) {
+            std::printf("the driver's control device does not open here: the real driver is not loaded; not measured\n");
+            return 0;
+        }
+        ProbeLink();
+        int rc = Floor(seconds);
+        rc |= QXConfig("as shipped, the real driver loaded", false, seconds, 0, false);
+        return rc;
+    }
     std::printf("idle cost over %d s and footprint over %d open/close cycles\n", seconds, cycles);
+    if (loaded) ProbeLink();
     int rc = Floor(seconds);
-    rc |= QXConfig(seconds, cycles);
+    rc |= QXConfig(loaded ? "as shipped, the real driver loaded" : "as shipped, no driver loaded", false, seconds,
+                   cycles, true);
+    rc |= QXConfig("the link open: the fake driver behind its port", true, seconds, 0, false);
     rc |= GlimraApp(seconds, cycles);
     return rc;
 }

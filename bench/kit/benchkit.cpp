@@ -377,4 +377,68 @@ Wakeups HostWakeups(const std::wstring& programFolder, const std::wstring& exeNa
     return w;
 }
 
+DebugOutput::DebugOutput() {
+    InitializeCriticalSection(&lock_);
+    buffer_ = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, L"DBWIN_BUFFER");
+    bufferReady_ = CreateEventW(nullptr, FALSE, FALSE, L"DBWIN_BUFFER_READY");
+    dataReady_ = CreateEventW(nullptr, FALSE, FALSE, L"DBWIN_DATA_READY");
+    stop_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (buffer_ && bufferReady_ && dataReady_ && stop_)
+        view_ = static_cast<const char*>(MapViewOfFile(buffer_, FILE_MAP_READ, 0, 0, 4096));
+    if (view_ != nullptr) thread_ = CreateThread(nullptr, 0, &DebugOutput::Loop, this, 0, nullptr);
+    if (thread_ == nullptr && view_ != nullptr) {
+        UnmapViewOfFile(view_);
+        view_ = nullptr;
+    }
+}
+
+DebugOutput::~DebugOutput() {
+    if (thread_ != nullptr) {
+        SetEvent(stop_);
+        WaitForSingleObject(thread_, 10000);
+        CloseHandle(thread_);
+    }
+    if (view_ != nullptr) UnmapViewOfFile(view_);
+    for (HANDLE h : {buffer_, bufferReady_, dataReady_, stop_})
+        if (h != nullptr) CloseHandle(h);
+    DeleteCriticalSection(&lock_);
+}
+
+DWORD WINAPI DebugOutput::Loop(void* p) {
+    auto* self = static_cast<DebugOutput*>(p);
+    SetEvent(self->bufferReady_);
+    HANDLE wait[] = {self->stop_, self->dataReady_};
+    while (WaitForMultipleObjects(2, wait, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) {
+        Line line;
+        line.at = Now();
+        std::memcpy(&line.pid, self->view_, sizeof line.pid);
+        const char* text = self->view_ + sizeof line.pid;
+        line.text.assign(text, strnlen(text, 4096 - sizeof line.pid));
+        EnterCriticalSection(&self->lock_);
+        self->lines_.push_back(std::move(line));
+        LeaveCriticalSection(&self->lock_);
+        SetEvent(self->bufferReady_);
+    }
+    return 0;
+}
+
+std::vector<DebugOutput::Line> DebugOutput::From(DWORD pid) const {
+    std::vector<Line> out;
+    EnterCriticalSection(&lock_);
+    for (const Line& l : lines_)
+        if (l.pid == pid) out.push_back(l);
+    LeaveCriticalSection(&lock_);
+    return out;
+}
+
+bool DebugOutput::WaitFor(DWORD pid, const std::string& prefix, DWORD ms) const {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        for (const Line& l : From(pid))
+            if (l.text.compare(0, prefix.size(), prefix) == 0) return true;
+        if (GetTickCount() - start > ms) return false;
+        Sleep(2);
+    }
+}
+
 }  // namespace bench

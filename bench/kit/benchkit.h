@@ -135,4 +135,35 @@ Wakeups HostWakeups(const std::wstring& programFolder, const std::wstring& exeNa
 
 void Print(const char* label, const Figures& f, const char* unit);
 
+// The debugger output of every process of the session (the DBWIN protocol),
+// read by a thread of its own from construction to destruction: each text
+// with the process that wrote it and the moment it arrived. Only one reader
+// can listen at a time; Listening() is false when the shared objects could
+// not be made.
+class DebugOutput {
+public:
+    struct Line {
+        DWORD pid = 0;
+        LONGLONG at = 0;
+        std::string text;
+    };
+    DebugOutput();
+    ~DebugOutput();
+    DebugOutput(const DebugOutput&) = delete;
+    DebugOutput& operator=(const DebugOutput&) = delete;
+
+    bool Listening() const { return view_ != nullptr; }
+    std::vector<Line> From(DWORD pid) const;
+    // Waits until a text of the process starts with the prefix; false when
+    // none came within ms.
+    bool WaitFor(DWORD pid, const std::string& prefix, DWORD ms) const;
+
+private:
+    static DWORD WINAPI Loop(void* self);
+    HANDLE buffer_ = nullptr, bufferReady_ = nullptr, dataReady_ = nullptr, stop_ = nullptr, thread_ = nullptr;
+    const char* view_ = nullptr;
+    mutable CRITICAL_SECTION lock_;
+    std::vector<Line> lines_;
+};
+
 }  // namespace bench

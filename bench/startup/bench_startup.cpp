@@ -20,13 +20,22 @@
 //    double click to the painted window again, after hiding it.
 // Polling runs every millisecond. The floor program shows its dialog at
 // once; its first paint and its tray icon are watched the same way.
+// Where the time goes: both programs write marks of their start-up steps to
+// the debugger output ("<program> start-up: <step> <performance counter>",
+// read here through the DBWIN protocol); for each step the table gives the
+// median time from process start and from the step before, the same steps
+// of both programs side by side.
 // Each run ends with the program's exit request, its tray icon gone and no
 // process left.
-//   bench_startup [runs]   (default 9; 1 gives a quick check)
+//   bench_startup [runs] [program folder]
+//   (default 9 runs; 1 gives a quick check. A program folder other than the
+//   stage folder, holding a whole installation, compares another build.)
 #include "benchkit.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -35,12 +44,39 @@ namespace {
 const WCHAR kStage[] = QX_STAGE_DIR_WLIT;
 const WCHAR kTitle[] = L"Tevra 2.4G Wireless Configuration";
 
+// A step's moment in ms from process start.
+typedef std::vector<std::pair<std::string, double>> Steps;
+
 struct Run {
     double tray = -1, paint = -1, open = -1;
+    Steps steps;
 };
 
-void Prepare(const std::wstring& folder) {
-    bench::CopyTree(kStage, folder);
+// The start-up marks of the child, in the order written.
+Steps StepsOf(const bench::DebugOutput& debug, const bench::Child& c) {
+    Steps steps;
+    for (const bench::DebugOutput::Line& l : debug.From(c.pid())) {
+        size_t at = l.text.find(" start-up: ");
+        if (at == std::string::npos) continue;
+        std::string rest = l.text.substr(at + 11);
+        size_t space = rest.find_last_of(' ');
+        if (space == std::string::npos) continue;
+        long long counter = std::atoll(rest.c_str() + space + 1);
+        if (counter <= 0) continue;
+        // A step written again in the same run (a second page, a second
+        // paint) is counted apart.
+        std::string step = rest.substr(0, space);
+        int again = 1;
+        for (const auto& s : steps)
+            if (s.first == step || s.first.compare(0, step.size() + 2, step + " (") == 0) ++again;
+        if (again > 1) step += " (" + std::to_string(again) + ")";
+        steps.emplace_back(step, bench::Milli(counter - c.StartedAt()));
+    }
+    return steps;
+}
+
+void Prepare(const std::wstring& from, const std::wstring& folder) {
+    bench::CopyTree(from, folder);
     WritePrivateProfileStringW(L"CUR_DEVICE", L"CurDevice", L"0x3001", (folder + L"\\QXType.ini").c_str());
 }
 
@@ -70,10 +106,10 @@ bool EndAndCheck(bench::Child& c, HWND main) {
     return ended && iconGone;
 }
 
-Run RunProgram() {
+Run RunProgram(const bench::DebugOutput& debug, const std::wstring& from) {
     Run r;
     bench::TempFolder folder;
-    Prepare(folder.path());
+    Prepare(from, folder.path());
     bench::Child c(folder.path(), L"QXConfig.exe");
     if (!c.Started()) return r;
     LONGLONG trayAt = 0, paintAt = 0;
@@ -89,11 +125,13 @@ Run RunProgram() {
     PostMessageW(main, bench::kTrayNotify, 0, WM_LBUTTONDBLCLK);
     if (WaitPainted(main, &paintAt, 30000)) r.open = bench::Milli(paintAt - clickAt);
     if (bench::TitleOf(main) != kTitle) std::fprintf(stderr, "bench_startup: the window watched is not the main window\n");
+    // The steps of the first opening, and what the program did after it.
+    r.steps = StepsOf(debug, c);
     EndAndCheck(c, main);
     return r;
 }
 
-Run RunFloor() {
+Run RunFloor(const bench::DebugOutput& debug) {
     Run r;
     bench::Child c(bench::OwnFolder(), L"qx_floor_dialog.exe");
     if (!c.Started()) return r;
@@ -102,6 +140,7 @@ Run RunFloor() {
     if (dlg == nullptr) return r;
     r.tray = bench::Milli(trayAt - c.StartedAt());
     if (WaitPainted(dlg, &paintAt, 30000)) r.paint = bench::Milli(paintAt - c.StartedAt());
+    r.steps = StepsOf(debug, c);
     ShowWindow(dlg, SW_HIDE);
     Sleep(1000);
     LONGLONG showAt = bench::Now();
@@ -124,26 +163,113 @@ void Report(const char* what, const std::vector<Run>& runs, const char* openLabe
     bench::Print(openLabel, bench::Summarise(open), "ms");
 }
 
+// The steps in the order the program wrote them, with what the benchmark
+// saw from outside (tray icon, every window painted) placed by their
+// medians.
+void ReportSteps(const std::vector<Run>& program, const std::vector<Run>& floor) {
+    auto collect = [](const std::vector<Run>& runs, std::vector<std::string>& order,
+                      std::map<std::string, std::vector<double>>& at) {
+        for (const Run& r : runs) {
+            for (const auto& s : r.steps) {
+                if (at.find(s.first) == at.end()) order.push_back(s.first);
+                at[s.first].push_back(s.second);
+            }
+            const std::pair<const char*, double> seen[] = {{"(seen) tray icon", r.tray}, {"(seen) painted", r.paint}};
+            for (const auto& s : seen) {
+                if (s.second < 0) continue;
+                if (at.find(s.first) == at.end()) order.push_back(s.first);
+                at[s.first].push_back(s.second);
+            }
+        }
+    };
+    std::vector<std::string> order, floorOrder;
+    std::map<std::string, std::vector<double>> at, floorAt;
+    collect(program, order, at);
+    collect(floor, floorOrder, floorAt);
+    for (const std::string& s : floorOrder)
+        if (at.find(s) == at.end()) order.push_back(s);
+    struct Row {
+        std::string step;
+        double median = -1, min = -1, floorMedian = -1, floorMin = -1;
+    };
+    std::vector<Row> rows;
+    for (const std::string& s : order) {
+        Row row;
+        row.step = s;
+        if (at.count(s)) {
+            bench::Figures f = bench::Summarise(at[s]);
+            row.median = f.median;
+            row.min = f.min;
+        }
+        if (floorAt.count(s)) {
+            bench::Figures f = bench::Summarise(floorAt[s]);
+            row.floorMedian = f.median;
+            row.floorMin = f.min;
+        }
+        rows.push_back(row);
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+        double x = a.median >= 0 ? a.median : a.floorMedian, y = b.median >= 0 ? b.median : b.floorMedian;
+        return x < y;
+    });
+    std::printf("where the time goes (ms from process start, median of the runs; step: since the step before)\n");
+    std::printf("  %-34s %9s %8s %8s   %9s %8s\n", "step", "QXConfig", "step", "min", "floor", "min");
+    double previous = 0;
+    for (const Row& row : rows) {
+        std::printf("  %-34s", row.step.c_str());
+        if (row.median >= 0) {
+            std::printf(" %9.1f %8.1f %8.1f", row.median, row.median - previous, row.min);
+            previous = row.median;
+        } else {
+            std::printf(" %9s %8s %8s", "-", "", "");
+        }
+        if (row.floorMedian >= 0)
+            std::printf("   %9.1f %8.1f\n", row.floorMedian, row.floorMin);
+        else
+            std::printf("   %9s\n", "-");
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     int runs = argc > 1 ? std::atoi(argv[1]) : 9;
     if (runs < 1) runs = 1;
+    std::wstring from = kStage;
+    if (argc > 2) {
+        WCHAR given[MAX_PATH] = {};
+        MultiByteToWideChar(CP_ACP, 0, argv[2], -1, given, MAX_PATH);
+        from = given;
+    }
     bench::SettingsSandbox sandbox;
+    bench::DebugOutput debug;
+    if (!debug.Listening()) std::printf("the debugger output cannot be read here: no start-up steps\n");
     std::vector<Run> program, floor;
     // Alternating, so that both see the same machine; one start of each
     // first, unmeasured, fills the file cache.
-    RunProgram();
-    RunFloor();
+    RunProgram(debug, from);
+    RunFloor(debug);
     for (int i = 0; i < runs; ++i) {
-        program.push_back(RunProgram());
-        floor.push_back(RunFloor());
+        program.push_back(RunProgram(debug, from));
+        floor.push_back(RunFloor(debug));
     }
     std::printf("start-up, %d runs each (ms from just before CreateProcess)\n", runs);
+    if (from != kStage) std::printf("program folder: %ls\n", from.c_str());
     Report("QXConfig.exe (as shipped, hidden start; window asked for by the tray icon's double click)", program,
            "double click on the icon -> window painted");
     Report("floor: qx_floor_dialog.exe (same class library, dialog shown at once, tray icon)", floor,
            "ShowWindow -> window painted");
+    ReportSteps(program, floor);
+    auto paints = [](const std::vector<Run>& runs) {
+        std::vector<double> v;
+        for (const Run& r : runs)
+            if (r.paint >= 0) v.push_back(r.paint);
+        return bench::Summarise(v);
+    };
+    bench::Figures paint = paints(program), floorPaint = paints(floor);
+    if (paint.count > 0 && floorPaint.count > 0 && floorPaint.min > 0)
+        std::printf("process start -> first paint: %.2fx the floor's (medians), %.2fx (minima); goal: within 1.5x\n",
+                    paint.median / floorPaint.median, paint.min / floorPaint.min);
     bool complete = true;
     for (const Run& r : program) complete = complete && r.tray >= 0 && r.paint >= 0;
     for (const Run& r : floor) complete = complete && r.tray >= 0 && r.paint >= 0;

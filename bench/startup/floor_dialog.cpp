@@ -8,7 +8,20 @@
 
 #include <shellapi.h>
 
+#include <cstdio>
+
 namespace {
+
+// A start-up step for the benchmark's table, as the configuration program
+// writes its own: "<program> start-up: <step> <performance counter>" to the
+// debugger output.
+void Mark(const char* step) {
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    char text[96];
+    std::snprintf(text, sizeof text, "qx_floor_dialog start-up: %s %lld\n", step, static_cast<long long>(now.QuadPart));
+    OutputDebugStringA(text);
+}
 
 constexpr UINT kTrayNotify = 0x600;
 constexpr UINT kExitRequest = 0x402;
@@ -19,6 +32,7 @@ public:
 
 protected:
     BOOL OnInitDialog() override {
+        Mark("window created");
         CDialog::OnInitDialog();
         m_icon.cbSize = sizeof m_icon;
         m_icon.hWnd = m_hWnd;
@@ -28,6 +42,7 @@ protected:
         m_icon.hIcon = ::LoadIconW(nullptr, IDI_APPLICATION);
         lstrcpynW(m_icon.szTip, L"Floor dialog", 64);
         Shell_NotifyIconW(NIM_ADD, &m_icon);
+        Mark("tray icon added");
         return TRUE;
     }
     afx_msg void OnPaint() {
@@ -35,6 +50,8 @@ protected:
         CRect rc;
         GetClientRect(&rc);
         ::FillRect(dc.m_hDC, &rc, ::GetSysColorBrush(COLOR_BTNFACE));
+        if (!m_painted) Mark("main window painted");
+        m_painted = true;
     }
     afx_msg void OnDestroy() {
         Shell_NotifyIconW(NIM_DELETE, &m_icon);
@@ -48,6 +65,7 @@ protected:
 
 private:
     NOTIFYICONDATAW m_icon = {};
+    bool m_painted = false;
 };
 
 BEGIN_MESSAGE_MAP(CFloorDlg, CDialog)
@@ -59,6 +77,7 @@ END_MESSAGE_MAP()
 class CFloorApp : public CWinApp {
 public:
     BOOL InitInstance() override {
+        Mark("start-up begins");
         CFloorDlg dlg;
         m_pMainWnd = &dlg;
         dlg.DoModal();

@@ -128,22 +128,35 @@ void CBitmapBtn::SetCheck(BOOL bChecked) {
     if (m_hWnd != nullptr) Invalidate();
 }
 
+// The tooltip window is made when the pointer first comes to the button
+// (the first pointer message it relays); a text set before waits until then.
 void CBitmapBtn::EnsureToolTip() {
     if (m_ToolTip.m_hWnd != nullptr || m_hWnd == nullptr) return;
     if (m_ToolTip.Create(this, 0)) m_ToolTip.Activate(FALSE);
+    if (m_ToolTip.m_hWnd != nullptr && m_bWaitingTip) {
+        m_bWaitingTip = FALSE;
+        ApplyToolTipText(m_strWaitingTip);
+    }
+}
+
+void CBitmapBtn::ApplyToolTipText(const CString& text) {
+    if (m_ToolTip.GetToolCount() == 0) {
+        CRect rc;
+        GetClientRect(&rc);
+        m_ToolTip.AddTool(this, text, &rc, 1);
+    }
+    m_ToolTip.UpdateTipText(text, this, 1);
+    m_ToolTip.Activate(TRUE);
 }
 
 void CBitmapBtn::SetToolTipText(const CString* pText) {
     if (pText == nullptr || m_hWnd == nullptr) return;
-    EnsureToolTip();
-    if (m_ToolTip.m_hWnd == nullptr) return;
-    if (m_ToolTip.GetToolCount() == 0) {
-        CRect rc;
-        GetClientRect(&rc);
-        m_ToolTip.AddTool(this, *pText, &rc, 1);
+    if (m_ToolTip.m_hWnd == nullptr) {
+        m_strWaitingTip = *pText;
+        m_bWaitingTip = TRUE;
+        return;
     }
-    m_ToolTip.UpdateTipText(*pText, this, 1);
-    m_ToolTip.Activate(TRUE);
+    ApplyToolTipText(*pText);
 }
 
 skinbtn::Look CBitmapBtn::CurrentLook(UINT nItemState) const {
@@ -156,8 +169,12 @@ skinbtn::Look CBitmapBtn::CurrentLook(UINT nItemState) const {
 }
 
 BOOL CBitmapBtn::PreTranslateMessage(MSG* pMsg) {
-    EnsureToolTip();
-    if (m_ToolTip.m_hWnd != nullptr) m_ToolTip.RelayEvent(pMsg);
+    // A tooltip reacts only to the pointer's messages.
+    const UINT m = pMsg->message;
+    if ((m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) || (m >= WM_NCMOUSEMOVE && m <= WM_NCMBUTTONDBLCLK)) {
+        EnsureToolTip();
+        if (m_ToolTip.m_hWnd != nullptr) m_ToolTip.RelayEvent(pMsg);
+    }
     return CButton::PreTranslateMessage(pMsg);
 }
 

@@ -26,8 +26,9 @@ constexpr int kMaxPictures = 5;
 // Cuts every source into the matching element of the given set.
 void CutSet(CWnd* pButton, CBitmap* const* sources, CBitmap* const* pairs, int nPictures, int set, const RECT& rc) {
     CClientDC dc(pButton->GetSafeHwnd() ? pButton : nullptr);
-    for (int i = 0; i < nPictures; ++i)
-        CutBitmap(&dc, pairs[i][set], *sources[i], rc.left, rc.top, rc.right, rc.bottom);
+    CBitmap* targets[5] = {};
+    for (int i = 0; i < nPictures && i < 5; ++i) targets[i] = &pairs[i][set];
+    CutBitmaps(&dc, targets, sources, nPictures < 5 ? nPictures : 5, rc.left, rc.top, rc.right, rc.bottom);
 }
 
 void FillSet(CWnd* pButton, CBitmap* const* sources, CBitmap* const* pairs, int nPictures, BOOL& bFirstSet,
@@ -43,26 +44,45 @@ void FillSet(CWnd* pButton, CBitmap* const* sources, CBitmap* const* pairs, int 
     for (int i = 0; i < nPictures; ++i) pairs[i][shown].DeleteObject();
 }
 
-void BalloonToolTip(CWnd* pButton, CToolTipCtrl& tip, const CString* pText) {
-    if (pText == nullptr || pButton->GetSafeHwnd() == nullptr) return;
-    if (tip.m_hWnd == nullptr) {
-        if (!tip.Create(pButton, TTS_BALLOON | TTS_CLOSE)) return;
-        tip.Activate(FALSE);
-    }
+// The messages a tooltip reacts to when they are relayed: the pointer's.
+bool IsPointerMessage(UINT message) {
+    return (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) ||
+           (message >= WM_NCMOUSEMOVE && message <= WM_NCMBUTTONDBLCLK);
+}
+
+void ApplyToolTipText(CWnd* pButton, CToolTipCtrl& tip, const CString& text) {
     if (tip.GetToolCount() == 0) {
         CRect rc;
         pButton->GetClientRect(&rc);
-        tip.AddTool(pButton, *pText, &rc, 1);
+        tip.AddTool(pButton, text, &rc, 1);
     }
-    tip.UpdateTipText(*pText, pButton, 1);
+    tip.UpdateTipText(text, pButton, 1);
     tip.Activate(TRUE);
     tip.SetDelayTime(200);
     tip.SetTipTextColor(0x248DEB);
 }
 
-void RelayToolTip(CWnd* pButton, CToolTipCtrl& tip, MSG* pMsg) {
+// The tooltip window is made when the pointer first comes to the button (a
+// page makes dozens of buttons, most never hovered): a text set before
+// waits in the button until then.
+void BalloonToolTip(CWnd* pButton, CToolTipCtrl& tip, const CString* pText, CString& waiting, BOOL& hasWaiting) {
+    if (pText == nullptr || pButton->GetSafeHwnd() == nullptr) return;
+    if (tip.m_hWnd == nullptr) {
+        waiting = *pText;
+        hasWaiting = TRUE;
+        return;
+    }
+    ApplyToolTipText(pButton, tip, *pText);
+}
+
+void RelayToolTip(CWnd* pButton, CToolTipCtrl& tip, MSG* pMsg, CString& waiting, BOOL& hasWaiting) {
+    if (!IsPointerMessage(pMsg->message)) return;
     if (tip.m_hWnd == nullptr && pButton->GetSafeHwnd() != nullptr) {
         if (tip.Create(pButton, TTS_BALLOON | TTS_CLOSE)) tip.Activate(FALSE);
+        if (tip.m_hWnd != nullptr && hasWaiting) {
+            hasWaiting = FALSE;
+            ApplyToolTipText(pButton, tip, waiting);
+        }
     }
     if (tip.m_hWnd != nullptr) tip.RelayEvent(pMsg);
 }
@@ -133,7 +153,9 @@ void CGDIBitmapBtnBase::SetButtonText(CString strText) {
     if (m_hWnd != nullptr) Invalidate();
 }
 
-void CGDIBitmapBtnBase::SetToolTipText(const CString* pText) { BalloonToolTip(this, m_ToolTip, pText); }
+void CGDIBitmapBtnBase::SetToolTipText(const CString* pText) {
+    BalloonToolTip(this, m_ToolTip, pText, m_strWaitingTip, m_bWaitingTip);
+}
 
 skinbtn::LookState CGDIBitmapBtnBase::ItemLookState(UINT nItemState) const {
     skinbtn::LookState s;
@@ -150,7 +172,7 @@ CBitmap& CGDIBitmapBtnBase::ShownBitmap(Picture picture) {
 }
 
 BOOL CGDIBitmapBtnBase::PreTranslateMessage(MSG* pMsg) {
-    RelayToolTip(this, m_ToolTip, pMsg);
+    RelayToolTip(this, m_ToolTip, pMsg, m_strWaitingTip, m_bWaitingTip);
     return CButton::PreTranslateMessage(pMsg);
 }
 

@@ -70,18 +70,34 @@ Gdiplus::Bitmap* ClonePictureArea(Gdiplus::Bitmap* source, int x, int y, int wid
 }
 
 void CutBitmap(CDC* pRefDC, CBitmap& dst, CBitmap& src, int left, int top, int right, int bottom) {
-    if (src.GetSafeHandle() == nullptr) return;
+    CBitmap* dsts[] = {&dst};
+    CBitmap* srcs[] = {&src};
+    CutBitmaps(pRefDC, dsts, srcs, 1, left, top, right, bottom);
+}
+
+void CutBitmaps(CDC* pRefDC, CBitmap* const* dsts, CBitmap* const* srcs, int count, int left, int top, int right,
+                int bottom) {
     int width = right - left, height = bottom - top;
     if (width <= 0 || height <= 0) return;
-    dst.DeleteObject();
-    if (!dst.CreateCompatibleBitmap(pRefDC, width, height)) return;
+    // One pair of memory DCs for all the cuts.
     CDC dstDC, srcDC;
-    if (!dstDC.CreateCompatibleDC(pRefDC) || !srcDC.CreateCompatibleDC(pRefDC)) return;
-    CBitmap* oldDst = dstDC.SelectObject(&dst);
-    CBitmap* oldSrc = srcDC.SelectObject(&src);
-    dstDC.StretchBlt(0, 0, width, height, &srcDC, left, top, width, height, SRCCOPY);
-    dstDC.SelectObject(oldDst);
-    srcDC.SelectObject(oldSrc);
+    bool dcs = false;
+    for (int i = 0; i < count; ++i) {
+        CBitmap& src = *srcs[i];
+        CBitmap& dst = *dsts[i];
+        if (src.GetSafeHandle() == nullptr) continue;
+        dst.DeleteObject();
+        if (!dst.CreateCompatibleBitmap(pRefDC, width, height)) continue;
+        if (!dcs) {
+            if (!dstDC.CreateCompatibleDC(pRefDC) || !srcDC.CreateCompatibleDC(pRefDC)) return;
+            dcs = true;
+        }
+        CBitmap* oldDst = dstDC.SelectObject(&dst);
+        CBitmap* oldSrc = srcDC.SelectObject(&src);
+        dstDC.StretchBlt(0, 0, width, height, &srcDC, left, top, width, height, SRCCOPY);
+        dstDC.SelectObject(oldDst);
+        srcDC.SelectObject(oldSrc);
+    }
 }
 
 void LoadPictureFile(LPCWSTR lpszPath, CBitmap& bitmap, SIZE& size) {

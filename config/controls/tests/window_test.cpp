@@ -274,10 +274,18 @@ TEST_F(Windows, ToolTipsOfEachButtonClass) {
     ASSERT_TRUE(state.Create(L"", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, CRect(10, 40, 60, 60), &host, 0));
     ASSERT_TRUE(label.Create(L"", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, CRect(10, 70, 60, 90), &host, 0));
     CString first(L"Close"), second(L"Close the window"), tip(L"Volume up");
+    // The tooltip window comes with the first pointer message a button
+    // relays; a text set before waits for it, and other messages make none.
+    auto relay = [](CButton& b, UINT message) {
+        MSG m = {b.m_hWnd, message, 0, MAKELPARAM(5, 5), 0, {0, 0}};
+        b.PreTranslateMessage(&m);
+    };
     plain.SetToolTipText(nullptr);
-    EXPECT_EQ(nullptr, plain.m_ToolTip.m_hWnd);
     plain.SetToolTipText(&first);
     plain.SetToolTipText(&second);
+    relay(plain, WM_PAINT);
+    EXPECT_EQ(nullptr, plain.m_ToolTip.m_hWnd);
+    relay(plain, WM_MOUSEMOVE);
     ASSERT_NE(nullptr, plain.m_ToolTip.m_hWnd);
     EXPECT_EQ(1, plain.m_ToolTip.GetToolCount());
     CString text;
@@ -286,6 +294,11 @@ TEST_F(Windows, ToolTipsOfEachButtonClass) {
 
     state.SetToolTipText(&tip);
     label.SetToolTipText(&tip);
+    relay(state, WM_TIMER);
+    EXPECT_EQ(nullptr, state.m_ToolTip.m_hWnd);
+    relay(state, WM_MOUSEMOVE);
+    relay(label, WM_LBUTTONDOWN);
+    // Once the window is there, a new text goes straight to it.
     label.SetToolTipText(&second);
     for (CToolTipCtrl* t : {&state.m_ToolTip, &label.m_ToolTip}) {
         ASSERT_NE(nullptr, t->m_hWnd);

@@ -3,6 +3,7 @@
 #include <dialogs/DlgKeyBoard.h>
 
 #include <app/Tevra24G_Config.h>
+#include <app/startmarks.h>
 #include <controls/picture.h>
 #include <dialogs/skinpictures.h>
 #include <controls/publicdata.h>
@@ -30,6 +31,7 @@ void CDlgKeyBoard::InitData() { RebuildRects(); }
 void CDlgKeyBoard::CreateKeyButtons() {
     SIZE size;
     LoadPagePictures(pagemodel::PageKind::Keyboard, m_bmpPageNormal[0], m_bmpPageHover[0], m_bmpPagePressed[0], size);
+    StartupMark("keyboard page pictures decoded");
     m_nPictureSet = 1;
     CreateControlsFrom(0);
 }

@@ -3,6 +3,7 @@
 #include <dialogs/DlgMouse.h>
 
 #include <app/Tevra24G_Config.h>
+#include <app/startmarks.h>
 #include <controls/picture.h>
 #include <dialogs/skinpictures.h>
 #include <controls/publicdata.h>
@@ -37,6 +38,7 @@ void CDlgMouse::InitData() {
 void CDlgMouse::CreateButtons() {
     SIZE size;
     LoadPagePictures(pagemodel::PageKind::Mouse, m_bmpPageNormal[0], m_bmpPageHover[0], m_bmpPagePressed[0], size);
+    StartupMark("mouse page pictures decoded");
     m_nPictureSet = 1;
     CreateControlsFrom(0);
 }

@@ -3,6 +3,7 @@
 #include <dialogs/Tevra24G_ConfigDlg.h>
 
 #include <app/Tevra24G_Config.h>
+#include <app/startmarks.h>
 #include <controls/picture.h>
 #include <devlink/dispatch.h>
 #include <dialogs/mainwnd_paint.h>
@@ -98,6 +99,7 @@ bool ProgramPath(WCHAR (&buf)[MAX_PATH], const WCHAR* format) {
 }  // namespace
 
 BOOL CTevra24G_ConfigDlg::OnInitDialog() {
+    StartupMark("window created");
     CDialog::OnInitDialog();
     SetIcon(m_hIcon, TRUE);
     SetIcon(m_hIcon, FALSE);
@@ -110,6 +112,7 @@ BOOL CTevra24G_ConfigDlg::OnInitDialog() {
 
     AddTrayIcon();
 
+    StartupMark("tray icon added");
     SelectDeviceData(m_nCurDeviceId);
     m_nDeviceType = g_CurDeviceData.DeviceType;
     SelectDeviceUi(m_nCurDeviceId);
@@ -128,6 +131,7 @@ BOOL CTevra24G_ConfigDlg::OnInitDialog() {
     m_FaceBook.LoadZipdock();
     if (g_pfnInitEnumWindow != nullptr) g_pfnInitEnumWindow(m_hWnd);
     if (GetOsKind() == OS_KIND_WIN8) AllowExitRequest(m_hWnd);
+    StartupMark("initialisation done");
     return TRUE;
 }
 
@@ -153,6 +157,7 @@ void CTevra24G_ConfigDlg::CreateSkinControls() {
     m_bmpOver.LoadBitmap(IDB_MAIN_OVER);
     m_bmpDown.LoadBitmap(IDB_MAIN_DOWN);
     m_pLogoImage = LoadPngResource(AfxGetResourceHandle(), IDB_LOGO);
+    StartupMark("window pictures decoded");
 
     int width = mainwnd::kWidth, height = mainwnd::kHeight;
     BITMAP bm = {};
@@ -198,9 +203,13 @@ void CTevra24G_ConfigDlg::CreateSkinControls() {
     PlaceTabs(layout);
 
     for (int i = 5; i < 8; ++i) create(mainwnd::kButtonPlaces[i]);  // OK, Cancel, Apply
+    StartupMark("window buttons and tabs created");
 
-    if (layout.mousePage) CreateMousePage();
-    if (layout.keyboardPage) CreateKeyboardPage();
+    // The page shown first now; the one behind it once the window is idle.
+    if (layout.mousePage && layout.showMousePage) CreateMousePage();
+    if (layout.keyboardPage && layout.showKeyboardPage) CreateKeyboardPage();
+    if ((layout.mousePage && !layout.showMousePage) || (layout.keyboardPage && !layout.showKeyboardPage))
+        SetTimer(QX_TIMER_LATER_PAGE, USER_TIMER_MINIMUM);
     ShowPages(layout.showMousePage, layout.showKeyboardPage);
 }
 
@@ -283,6 +292,8 @@ void CTevra24G_ConfigDlg::OnPaint() {
         return;
     }
     PaintClient(dc.m_hDC, static_cast<HBITMAP>(m_bmpNormal.GetSafeHandle()));
+    if (!m_bPaintedOnce) StartupMark("main window painted");
+    m_bPaintedOnce = true;
 }
 
 HCURSOR CTevra24G_ConfigDlg::OnQueryDragIcon() { return static_cast<HCURSOR>(m_hIcon); }
@@ -326,6 +337,12 @@ void CTevra24G_ConfigDlg::OnTimer(UINT_PTR nIDEvent) {
     } else if (nIDEvent == QX_TIMER_WHEEL_HOLDOFF) {
         g_bWheelHoldOff = FALSE;
         KillTimer(QX_TIMER_WHEEL_HOLDOFF);
+    } else if (nIDEvent == QX_TIMER_LATER_PAGE) {
+        KillTimer(QX_TIMER_LATER_PAGE);
+        // A window shown a moment ago may still have children to paint
+        // (timers can come before their paints): they paint first.
+        RedrawWindow(nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+        CreateLaterPages();
     }
     // Every timer, ours or not, also gets the default handling.
     CDialog::OnTimer(nIDEvent);

@@ -2,7 +2,9 @@
 // page are child dialogs in the page area below the tabs. A page is created
 // when a model that uses it is first shown and kept until the window is
 // destroyed; a page the current model does not use stays hidden with its
-// old content.
+// old content. At the start only the page shown first is made at once; the
+// other page of a mouse-and-keyboard model follows when the window is idle
+// (timer 326) or when it is shown, whichever comes first.
 #include <dialogs/Tevra24G_ConfigDlg.h>
 
 #include <dialogs/DlgKeyBoard.h>
@@ -68,7 +70,17 @@ void CTevra24G_ConfigDlg::CreateKeyboardPage() {
     if (m_pDlgKeyBoard == nullptr) m_pDlgKeyBoard = CreatePage<CDlgKeyBoard>(this, IDD_DLG_KEYBOARD);
 }
 
+void CTevra24G_ConfigDlg::CreateLaterPages() {
+    // A new page starts hidden: the page shown stays in front.
+    const mainwnd::PageLayout layout = mainwnd::LayoutForType(m_nDeviceType);
+    if (layout.mousePage) CreateMousePage();
+    if (layout.keyboardPage) CreateKeyboardPage();
+}
+
 void CTevra24G_ConfigDlg::ShowPages(bool bMouse, bool bKeyboard) {
+    // A page left for later at the start is made when it is first shown.
+    if (bMouse) CreateMousePage();
+    if (bKeyboard) CreateKeyboardPage();
     // Hide first, so the page area never shows two pages at once.
     if (!bMouse) ShowPage(m_pDlgMouse, false);
     if (!bKeyboard) ShowPage(m_pDlgKeyBoard, false);

@@ -4,6 +4,7 @@
 #include <dialogs/Tevra24G_ConfigDlg.h>
 
 #include <app/Tevra24G_Config.h>
+#include <app/startmarks.h>
 #include <controls/dlgrestore.h>
 #include <controls/xpmenu.h>
 #include <devlink/driverlink.h>
@@ -50,6 +51,7 @@ LRESULT CTevra24G_ConfigDlg::OnTrayNotify(WPARAM, LPARAM lParam) {
 }
 
 void CTevra24G_ConfigDlg::OnTrayConfig() {
+    if (!m_bShowAllowed) StartupMark("window asked for");
     m_bShowAllowed = 1;
     // A minimised window comes back in its place.
     ShowWindow(IsIconic() ? SW_RESTORE : SW_SHOW);

@@ -6,6 +6,7 @@
 
 #include <dialogs/pagepaint.h>
 
+#include <app/startmarks.h>
 #include <controls/picture.h>
 #include <settings/language.h>
 #include <settings/stores.h>
@@ -39,8 +40,11 @@ BOOL CSkinPage<Page>::OnInitDialog() {
     CDialog::OnInitDialog();
     static_cast<CPublicData*>(this)->InitData();
     P().CreateControls();
+    const bool mouse = Page::kKind == pagemodel::PageKind::Mouse;
+    StartupMark(mouse ? "mouse page controls created" : "keyboard page controls created");
     StartHoverTimer();
     ShowButtonData(&g_CurDeviceData);
+    StartupMark(mouse ? "mouse page captions and tooltips set" : "keyboard page captions and tooltips set");
     return TRUE;
 }
 

@@ -305,6 +305,8 @@ const UINT kM3 = 0x1001, kK20 = 0x2001, kMK12 = 0x3001;
 
 TEST_F(MainWindowRun, StartsHiddenInTheTrayAndShowsOnDoubleClick) {
     Run(kMK12, [&](CTevra24G_ConfigDlg& dlg, const UiCall& ui, DWORD) {
+        // The page behind the shown one is made once the window is idle.
+        EXPECT_TRUE(WaitUi(ui, [&] { return dlg.m_pDlgKeyBoard != nullptr; }));
         ui([&] {
             Remember(dlg);
             EXPECT_FALSE(dlg.IsWindowVisible());
@@ -376,8 +378,30 @@ TEST_F(MainWindowRun, StartsHiddenInTheTrayAndShowsOnDoubleClick) {
     });
 }
 
+TEST_F(MainWindowRun, ThePageLeftForLaterNeverTakesTheFront) {
+    Run(kMK12, [&](CTevra24G_ConfigDlg& dlg, const UiCall& ui, DWORD) {
+        ui([&] { Remember(dlg); });
+        PostMessageW(dlg.m_hWnd, WM_TRAY_NOTIFY, 0, WM_LBUTTONDBLCLK);
+        EXPECT_TRUE(WaitUi(ui, [&] { return dlg.IsWindowVisible() != FALSE; }));
+        ui([&] {
+            // The keyboard tab makes the keyboard page if it is not there
+            // yet; the start's later-page timer that follows (or came
+            // already) leaves it in front.
+            dlg.SendMessage(WM_COMMAND, 0, reinterpret_cast<LPARAM>(dlg.m_btnKeyboardTab.m_hWnd));
+            ASSERT_NE(dlg.m_pDlgKeyBoard, nullptr);
+            EXPECT_TRUE(dlg.m_pDlgKeyBoard->IsWindowVisible());
+            dlg.SendMessage(WM_TIMER, QX_TIMER_LATER_PAGE, 0);
+            ASSERT_NE(dlg.m_pDlgMouse, nullptr);
+            EXPECT_TRUE(dlg.m_pDlgKeyBoard->IsWindowVisible());
+            EXPECT_FALSE(dlg.m_pDlgMouse->IsWindowVisible());
+            dlg.SendMessage(WM_COMMAND, 0, reinterpret_cast<LPARAM>(dlg.m_btnHide.m_hWnd));
+        });
+    });
+}
+
 TEST_F(MainWindowRun, TrayMenuChoosesAModelAndExits) {
     Run(kMK12, [&](CTevra24G_ConfigDlg& dlg, const UiCall& ui, DWORD thread) {
+        EXPECT_TRUE(WaitUi(ui, [&] { return dlg.m_pDlgKeyBoard != nullptr; }));
         ui([&] { Remember(dlg); });
         fake_.ClearRequests();
         PostMessageW(dlg.m_hWnd, WM_TRAY_NOTIFY, 0, WM_RBUTTONDOWN);

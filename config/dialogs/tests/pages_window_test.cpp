@@ -342,6 +342,9 @@ public:
 };
 
 CString ToolText(CWnd& button, CToolTipCtrl& tip) {
+    // The tooltip window is made when the pointer first comes to the button.
+    MSG move = {button.m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(2, 2), 0, {0, 0}};
+    button.PreTranslateMessage(&move);
     if (tip.m_hWnd == nullptr) return L"<no tooltip>";
     WCHAR buf[300] = {};
     TOOLINFOW ti = {};

@@ -2,6 +2,7 @@
 // start-up and the main window as a modal dialog, and returns FALSE so that
 // the class library goes straight on to ExitInstance.
 #include <app/Tevra24G_Config.h>
+#include <app/startmarks.h>
 
 #include <devlink/receiver.h>
 #include <dialogs/SelectDev.h>
@@ -23,6 +24,7 @@
 using namespace startup;
 
 BOOL CTevra24G_ConfigApp::InitInstance() {
+    StartupMark("start-up begins");
     INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_WIN95_CLASSES};
     InitCommonControlsEx(&icc);
     CWinAppEx::InitInstance();
@@ -94,6 +96,7 @@ BOOL CTevra24G_ConfigApp::InitInstance() {
         WriteCurDevice(m_szModuleDir, current);
     }
 
+    StartupMark("settings loaded");
     CTevra24G_ConfigDlg dlg(current, nullptr);
     m_pMainWnd = &dlg;
     dlg.DoModal();

@@ -62,7 +62,9 @@ public:
     // Repaints only when the state changes.
     void SetCheck(BOOL bChecked);
     BOOL GetCheck() const { return m_bChecked; }
-    // The tooltip text (null does nothing): one tool over the button.
+    // The tooltip text (null does nothing): one tool over the button. The
+    // tooltip window is made at the first pointer message the button relays
+    // (PreTranslateMessage); until then the text waits in m_strWaitingTip.
     void SetToolTipText(const CString* pText);
 
     // The look the button shows for a draw-item state (ODS_*).
@@ -82,6 +84,8 @@ public:
     COLORREF m_crNormal = 0x676153;
     COLORREF m_crHover = 0xFFFFFF;
     COLORREF m_crPressed = 0x248DEB;
+    CString m_strWaitingTip;  // set before the tooltip window was made
+    BOOL m_bWaitingTip = FALSE;
 
     BOOL PreTranslateMessage(MSG* pMsg) override;
     void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) override;
@@ -96,6 +100,7 @@ protected:
 private:
     void DeletePictures();
     void EnsureToolTip();
+    void ApplyToolTipText(const CString& text);
 };
 
 namespace skinbtn {

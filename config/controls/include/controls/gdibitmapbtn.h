@@ -34,7 +34,9 @@ public:
 
     void SetButtonText(CString strText);
     // A balloon tooltip with the text (null does nothing), blue text and a
-    // 200 ms delay.
+    // 200 ms delay. The tooltip window is made at the first pointer message
+    // the button relays (PreTranslateMessage); until then the text waits in
+    // m_strWaitingTip.
     void SetToolTipText(const CString* pText);
 
     // The look the button shows for a draw-item state (ODS_*).
@@ -53,6 +55,8 @@ public:
     COLORREF m_crHover = 0xFFFFFF;
     COLORREF m_crNormal = 0x676153;
     COLORREF m_crPressed;
+    CString m_strWaitingTip;  // set before the tooltip window was made
+    BOOL m_bWaitingTip = FALSE;
 
     BOOL PreTranslateMessage(MSG* pMsg) override;
     void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) override;

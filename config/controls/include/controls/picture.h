@@ -34,6 +34,10 @@ Gdiplus::Bitmap* ClonePictureArea(Gdiplus::Bitmap* source, int x, int y, int wid
 // bottom exclusive) of the source, as a bitmap compatible with pRefDC.
 // Does nothing when the source holds no bitmap or the rectangle is empty.
 void CutBitmap(CDC* pRefDC, CBitmap& dst, CBitmap& src, int left, int top, int right, int bottom);
+// The same for count pairs (dsts[i] from srcs[i]) at one rectangle, with one
+// pair of memory DCs for them all.
+void CutBitmaps(CDC* pRefDC, CBitmap* const* dsts, CBitmap* const* srcs, int count, int left, int top, int right,
+                int bottom);
 
 // Reads a picture file (BMP, JPEG, GIF ...) into the bitmap, replacing the
 // one it held, and reports its size. A file that is missing, empty, larger

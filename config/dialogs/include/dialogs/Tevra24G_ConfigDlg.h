@@ -33,6 +33,10 @@ class CDlgKeyBoard;
 // Timer of the wheel hold-off (one wheel function per 500 ms on one model).
 #define QX_TIMER_WHEEL_HOLDOFF 324
 #define QX_WHEEL_HOLDOFF_MS    500
+// One-shot timer of the start: the page the model keeps behind the shown
+// one is made once the window has nothing else to do, after whatever is
+// still to be painted, so that it never delays the first showing.
+#define QX_TIMER_LATER_PAGE    326
 
 // The maker's web site, a setting of the build (cmake/QxCommon.cmake).
 #ifndef QX_MAKER_WEB_URL
@@ -148,7 +152,8 @@ protected:
     afx_msg BOOL OnDeviceChange(UINT nEventType, DWORD_PTR dwData);
     afx_msg void OnWindowPosChanging(WINDOWPOS* lpwndpos);
     // Timer 320 retries the driver link, timer 321 the tray icon; timer 324
-    // ends the wheel hold-off.
+    // ends the wheel hold-off; timer 326 makes the page left for later at
+    // the start.
     afx_msg void OnTimer(UINT_PTR nIDEvent);
 
     DECLARE_MESSAGE_MAP()
@@ -159,8 +164,11 @@ private:
     void CloseMenus();
     // Posts WM_CLOSE to this thread's dialogs that the exit must close.
     void CloseOpenDialogs(bool bAllModal);
-    // The page operations (the pages' own sources provide them).
+    // The page operations (the pages' own sources provide them). ShowPages
+    // makes a page it is to show when it is missing; CreateLaterPages makes
+    // every page of the current model that is still missing.
     void ShowPages(bool bMouse, bool bKeyboard);
+    void CreateLaterPages();
     void PagesShowButtonData();
     void PagesRestoreDefaults();
     void PagesReloadSkins(const mainwnd::PageLayout& layout);
@@ -169,6 +177,8 @@ private:
     void PlaceTabs(const mainwnd::PageLayout& layout);
     void OpenHelpFile();
     void StartLinkOrRetry();
+    // The first paint is marked for the start-up benchmark (app/startmarks.h).
+    bool m_bPaintedOnce = false;
 };
 
 // The main window, set when it initialises.
