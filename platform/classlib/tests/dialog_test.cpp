@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <qxtest/qxtest.h>
+#include <qxtest/wait.h>
 
 #include <functional>
 #include <string>
@@ -29,19 +30,24 @@ public:
         s_current = nullptr;
     }
     bool Done() const { return next_ >= steps_.size(); }
+    // Called from a step: that step runs again at the next tick.
+    void Again() { again_ = true; }
 
 private:
     static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
         TimerScript* s = s_current;
         if (s == nullptr || s->busy_ || s->Done()) return;
         s->busy_ = true;
+        s->again_ = false;
         s->steps_[s->next_++]();
+        if (s->again_) --s->next_;
         s->busy_ = false;
     }
     static TimerScript* s_current;
     std::vector<std::function<void()>> steps_;
     size_t next_ = 0;
     bool busy_ = false;
+    bool again_ = false;
     UINT_PTR id_ = 0;
 };
 TimerScript* TimerScript::s_current = nullptr;
@@ -228,12 +234,16 @@ public:
 TEST_F(DialogTest, TheFirstIdleShowsAnInvisibleTemplateOnce) {
     CIdleShownDlg dlg;
     bool shown = false;
+    const DWORD start = GetTickCount();
     TimerScript script({[&] {
+        // A tick can come before the first idle moment (a busy machine
+        // makes the dialog's creation outlast the tick's period).
         shown = dlg.IsWindowVisible() != FALSE;
+        if (!shown && GetTickCount() - start < qxtest::kPatienceMs) return script.Again();
         dlg.EndDialog(IDOK);
     }});
     EXPECT_EQ(IDOK, dlg.DoModal());
-    EXPECT_TRUE(shown);
+    EXPECT_TRUE(shown) << "not shown within " << qxtest::kPatienceMs << " ms";
 }
 
 TEST_F(DialogTest, TheFirstIdleShowNeverUndoesTheProgramsOwnHide) {
