@@ -65,20 +65,26 @@ bool QueueMarker::PumpFlush(DWORD ms) {
 }
 
 namespace {
-// Marker keys taken out of a queue by a watched thread (one hook per
-// watched thread, all counting here).
+// Markers taken out of a queue by a watched thread (the hooks of every
+// watched thread count here).
 volatile LONG g_markersTaken = 0;
+// The mouse marker: a press and release of the second extra button, told
+// apart by its extra information. (Not a move: the queue merges a move into
+// the one before it, and swallowing it would take that one too.)
+const ULONG_PTR kMouseMarker = 0x51A7E3D1;
 }  // namespace
 
 InputMarker::InputMarker(DWORD thread) : thread_(thread) {
-    hook_ = SetWindowsHookExW(WH_KEYBOARD, Hook, nullptr, thread_);
+    keys_ = SetWindowsHookExW(WH_KEYBOARD, KeyHook, nullptr, thread_);
+    mouse_ = SetWindowsHookExW(WH_MOUSE, MouseHook, nullptr, thread_);
 }
 
 InputMarker::~InputMarker() {
-    if (hook_) UnhookWindowsHookEx(hook_);
+    if (keys_) UnhookWindowsHookEx(keys_);
+    if (mouse_) UnhookWindowsHookEx(mouse_);
 }
 
-LRESULT CALLBACK InputMarker::Hook(int code, WPARAM w, LPARAM l) {
+LRESULT CALLBACK InputMarker::KeyHook(int code, WPARAM w, LPARAM l) {
     if (code >= 0 && w == VK_F24) {
         // Counted when taken out of the queue (a look without removing
         // is HC_NOREMOVE); swallowed either way.
@@ -88,21 +94,56 @@ LRESULT CALLBACK InputMarker::Hook(int code, WPARAM w, LPARAM l) {
     return CallNextHookEx(nullptr, code, w, l);
 }
 
+LRESULT CALLBACK InputMarker::MouseHook(int code, WPARAM w, LPARAM l) {
+    const auto* m = reinterpret_cast<const MOUSEHOOKSTRUCT*>(l);
+    if (code >= 0 && m && m->dwExtraInfo == kMouseMarker) {
+        if (code == HC_ACTION && (w == WM_XBUTTONUP || w == WM_NCXBUTTONUP)) InterlockedIncrement(&g_markersTaken);
+        return 1;
+    }
+    return CallNextHookEx(nullptr, code, w, l);
+}
+
+namespace {
+DWORD ThreadOf(HWND h) { return h ? GetWindowThreadProcessId(h, nullptr) : 0; }
+}  // namespace
+
 bool InputMarker::Flush(DWORD ms) {
-    if (!hook_) {
-        ADD_FAILURE() << "no keyboard hook for the input marker";
+    if (!keys_ || !mouse_) {
+        ADD_FAILURE() << "no hooks for the input marker";
         return false;
     }
     const LONG before = InterlockedCompareExchange(&g_markersTaken, 0, 0);
-    INPUT in[2] = {};
-    in[0].type = in[1].type = INPUT_KEYBOARD;
-    in[0].ki.wVk = in[1].ki.wVk = VK_F24;
-    in[1].ki.dwFlags = KEYEVENTF_KEYUP;
-    SendInput(2, in, sizeof(INPUT));
+    // Keys go to the thread of the foreground window; the pointer's input
+    // to the window that holds the capture or lies under the pointer.
+    GUITHREADINFO gti = {};
+    gti.cbSize = sizeof gti;
+    GetGUIThreadInfo(thread_, &gti);
+    POINT at = {};
+    GetCursorPos(&at);
+    if (ThreadOf(GetForegroundWindow()) == thread_) {
+        INPUT in[2] = {};
+        in[0].type = in[1].type = INPUT_KEYBOARD;
+        in[0].ki.wVk = in[1].ki.wVk = VK_F24;
+        in[1].ki.dwFlags = KEYEVENTF_KEYUP;
+        SendInput(2, in, sizeof(INPUT));
+    } else if (gti.hwndCapture != nullptr || ThreadOf(WindowFromPoint(at)) == thread_) {
+        INPUT in[2] = {};
+        for (INPUT& i : in) {
+            i.type = INPUT_MOUSE;
+            i.mi.mouseData = XBUTTON2;
+            i.mi.dwExtraInfo = kMouseMarker;
+        }
+        in[0].mi.dwFlags = MOUSEEVENTF_XDOWN;
+        in[1].mi.dwFlags = MOUSEEVENTF_XUP;
+        SendInput(2, in, sizeof(INPUT));
+    } else {
+        // Neither the keyboard nor the pointer is on the thread's windows:
+        // no input is on its way to it.
+        return true;
+    }
     auto through = [&] { return InterlockedCompareExchange(&g_markersTaken, 0, 0) > before; };
     bool ok = thread_ == GetCurrentThreadId() ? PumpUntil(through, ms) : WaitUntil(through, ms);
-    EXPECT_TRUE(ok) << "a marker key injected behind the input under test did not come through within " << ms
-                    << " ms";
+    EXPECT_TRUE(ok) << "a marker injected behind the input under test did not come through within " << ms << " ms";
     return ok;
 }
 

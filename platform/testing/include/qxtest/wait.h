@@ -46,19 +46,22 @@ private:
     volatile LONG handled_ = 0;
 };
 
-// A marker key (F24) in the system's input queue behind the input a test
-// injected (SendInput). Input reaches a thread in the order it was sent, so
-// once the thread takes the marker out of its queue, every key and mouse
-// event before it has been handled. A keyboard hook of that thread counts
-// the marker and swallows it: no window ever sees it.
+// A marker in the system's input queue behind the input a test injected
+// (SendInput). Input reaches a thread in the order it was sent, so once the
+// thread takes the marker out of its queue, every key and mouse event before
+// it has been handled, and so has everything its handlers posted (a thread
+// takes posted messages before input). The marker is a key (F24) when the
+// thread has the foreground window, else a click of the second extra mouse
+// button when the pointer is over its window; hooks of that thread count it and
+// swallow it: no window ever sees it. With neither on its windows, no input
+// goes to the thread and there is nothing to wait for.
 class InputMarker {
 public:
-    // Watches the input of that thread (the one whose window has the focus).
+    // Watches the input of that thread.
     explicit InputMarker(DWORD thread = GetCurrentThreadId());
     ~InputMarker();
     InputMarker(const InputMarker&) = delete;
     InputMarker& operator=(const InputMarker&) = delete;
-    bool ok() const { return hook_ != nullptr; }
 
     // Injects the marker and waits until the thread took it; on the watched
     // thread itself the wait pumps its messages. Reports a test failure and
@@ -66,10 +69,10 @@ public:
     bool Flush(DWORD ms = kPatienceMs);
 
 private:
-    static LRESULT CALLBACK Hook(int code, WPARAM w, LPARAM l);
+    static LRESULT CALLBACK KeyHook(int code, WPARAM w, LPARAM l);
+    static LRESULT CALLBACK MouseHook(int code, WPARAM w, LPARAM l);
     DWORD thread_;
-    HHOOK hook_ = nullptr;
-    LONG sent_ = 0;
+    HHOOK keys_ = nullptr, mouse_ = nullptr;
 };
 
 }  // namespace qxtest
