@@ -22,7 +22,11 @@ TEST_F(Stress, TwoCompletionThreadsAFetcherAndSemaphoreChanges) {
     constexpr int kReports = 3000;
     std::atomic<bool> failed{false};
     std::atomic<int> running{2};
+    // The reports begin once the first semaphore is held: a busy machine
+    // could otherwise run both producers to their end before it is set.
+    std::atomic<bool> go{false};
     auto producer = [&](simk::InterfaceId i, bool isMouse) {
+        while (!go) std::this_thread::yield();
         for (int n = 0; n < kReports; ++n) {
             Bytes report = isMouse ? Bytes{0, static_cast<uint8_t>(n % 2), 0, 0, 0, 0, static_cast<uint8_t>(n % 3 == 0), 0}
                                    : Bytes{0, 0, static_cast<uint8_t>(n % 2 ? 0x3A : 0), 0, 0, 0, 0, 0};
@@ -41,6 +45,7 @@ TEST_F(Stress, TwoCompletionThreadsAFetcherAndSemaphoreChanges) {
     while (running > 0 || rounds < 2) {
         ++rounds;
         uint64_t sem = SetSemaphore();
+        go = true;
         uint64_t fetchedHere = 0;
         auto fetch = [&] {
             Bytes out;
@@ -48,7 +53,9 @@ TEST_F(Stress, TwoCompletionThreadsAFetcherAndSemaphoreChanges) {
             EXPECT_EQ(r.status, QX_STATUS_SUCCESS);
             if (r.status == QX_STATUS_SUCCESS) ++fetchedHere;
         };
-        for (int k = 0; k < 300; ++k) {
+        // The first round lasts until a unit came (or the producers are
+        // done), however late the producers get going.
+        for (int k = 0; k < 300 || (rounds == 1 && fetchedHere == 0 && running > 0); ++k) {
             if (!simk::WaitSemaphore(proc_, sem, 1)) continue;
             // One unit, one word: the fetch never finds the ring empty.
             fetch();
