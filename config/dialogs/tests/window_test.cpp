@@ -8,6 +8,8 @@
 
 #include "link_support.h"
 
+#include <qxtest/wait.h>
+
 #include <app/Tevra24G_Config.h>
 
 #include <cstring>
@@ -108,7 +110,7 @@ TEST_F(MainWindowTest, HoldOffTimerEndsTheHoldOff) {
     qxtest::Pump(50);
     EXPECT_EQ(g_runs.size(), 1u);
     EXPECT_TRUE(g_bWheelHoldOff);
-    EXPECT_TRUE(qxtest::PumpUntil([] { return !g_bWheelHoldOff; }, 3000));
+    EXPECT_TRUE(qxtest::PumpUntil([] { return !g_bWheelHoldOff; }, qxtest::kPatienceMs));
     Post(0x101);
     ASSERT_TRUE(WaitRuns(2));
 }
