@@ -128,6 +128,7 @@ protected:
         if (folder.empty()) folder = theApp.m_szModuleDir;
         Activate();
         OpenFunctionMenu(&page_, keyboard, folder.c_str());
+        qxtest::Pump(50);  // the move that the menu's appearing under the pointer brings
         for (int i = 0; i <= heading; ++i) Key(VK_DOWN);
         Key(VK_RIGHT);
         std::vector<RECT> rects;
@@ -226,6 +227,7 @@ TEST_F(FunctionMenuWindowTest, DrawnFromSkinPictures) {
 TEST_F(FunctionMenuWindowTest, ATopLevelChoiceCarriesItsOwnCode) {
     Activate();
     CreateFunctionMenu(&page_, FALSE);
+    qxtest::Pump(50);
     Key(VK_DOWN);
     Key(VK_DOWN);  // Flip 3D
     Key(VK_RETURN);

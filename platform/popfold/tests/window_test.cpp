@@ -201,6 +201,9 @@ protected:
         at_ = at;
         int r = create_(page_, rowHeight, paths_[0], paths_[1], paths_[2], paths_[3], paths_[4], paths_[5],
                         paths_[6], paths_[7], table ? table : table_.data());
+        // The move that the menu's appearing under the pointer brings comes
+        // from the display in its own time: no marker orders it.
+        qxtest::Pump(50);
         Handled();
         return r;
     }
