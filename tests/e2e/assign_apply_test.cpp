@@ -85,7 +85,7 @@ TEST_F(AssignApply, ABasicFunctionFromTheMenuAppliedAndCarriedOut) {
     EmptyTheClipboard();
     ASSERT_EQ(ClipboardText(), L"");
     ASSERT_TRUE(shown.PressRightButton());
-    EXPECT_TRUE(qxtest::PumpUntil([&] { return ClipboardText() == L"hello world"; }, 5000))
+    EXPECT_TRUE(qxtest::PumpUntil([&] { return ClipboardText() == L"hello world"; }, qxtest::kPatienceMs))
         << "the text was not copied: " << qxtest::Narrow(ClipboardText());
 
     ExitAndCheck(p, main);

@@ -70,7 +70,7 @@ void PointAtCentre(HWND hwnd) {
             POINT now;
             return GetCursorPos(&now) && now.x == c.x && now.y == c.y;
         },
-        2000);
+        qxtest::kPatienceMs);
 }
 
 }  // namespace
@@ -113,6 +113,7 @@ Program::Program(const std::wstring& dir, const WCHAR* receivers) {
     STARTUPINFOW si = {};
     si.cb = sizeof si;
     ok_ = CreateProcessW(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &pi_) != 0;
+    if (!ok_) startError_ = GetLastError();
     SetEnvironmentVariableW(L"PERILINK_PRESENT", nullptr);
 }
 
@@ -251,7 +252,7 @@ void MoveTo(int x, int y) {
             POINT p;
             return GetCursorPos(&p) && p.x == x && p.y == y;
         },
-        2000);
+        qxtest::kPatienceMs);
 }
 
 void ClickHere() {
@@ -315,7 +316,7 @@ bool TargetEdit::TakeFocus() {
         SetForegroundWindow(wnd_);
         SetFocus(wnd_);
     }
-    return qxtest::PumpUntil(inFront, 3000);
+    return qxtest::PumpUntil(inFront, qxtest::kPatienceMs);
 }
 
 std::wstring TargetEdit::Text() const { return TitleOf(wnd_); }

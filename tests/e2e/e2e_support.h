@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <qxtest/qxtest.h>
+#include <qxtest/wait.h>
 
 #include "shared_port.h"
 
@@ -37,12 +38,12 @@ std::string IdFile(uint32_t count, uint32_t ids);
 // answers NIM_MODIFY only for an icon that is present.
 bool IconPresent(HWND owner, UINT id = 0);
 // Waits for the icon to be present or absent; its last state.
-bool WaitIcon(HWND owner, UINT id, bool present, DWORD ms = 10000);
+bool WaitIcon(HWND owner, UINT id, bool present, DWORD ms = qxtest::kPatienceMs);
 std::wstring TitleOf(HWND h);
 std::wstring ClassOf(HWND h);
 bool IsDialog(HWND h);
 // Waits until pred() holds; its last value.
-bool WaitFor(const std::function<bool()>& pred, DWORD ms = 10000);
+bool WaitFor(const std::function<bool()>& pred, DWORD ms = qxtest::kPatienceMs);
 
 // The pointer on the centre of the window, then one click or a double click
 // of the left button, through the system's input queue as a user's would.
@@ -78,21 +79,23 @@ public:
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
     bool Started() const { return ok_; }
+    DWORD StartError() const { return startError_; }  // CreateProcess's error when it failed
     bool Running() const;
     bool WaitExit(DWORD ms) const;
     DWORD pid() const { return pi_.dwProcessId; }
 
     // A top-level window of the process for which match holds.
-    HWND WaitWindow(const std::function<bool(HWND)>& match, DWORD ms = 15000) const;
+    HWND WaitWindow(const std::function<bool(HWND)>& match, DWORD ms = qxtest::kPatienceMs) const;
     // The skinned tip: a visible dialog with the text control 0xFFFF.
-    WindowInfo WaitTip(DWORD ms = 15000) const;
-    HWND WaitMainWindow(DWORD ms = 15000) const;
+    WindowInfo WaitTip(DWORD ms = qxtest::kPatienceMs) const;
+    HWND WaitMainWindow(DWORD ms = qxtest::kPatienceMs) const;
     // The device picker: a visible dialog with the model list 1002.
-    HWND WaitPicker(DWORD ms = 15000) const;
+    HWND WaitPicker(DWORD ms = qxtest::kPatienceMs) const;
     bool AnyWindowLeft() const;
 
 private:
     bool ok_ = false;
+    DWORD startError_ = 0;
     PROCESS_INFORMATION pi_ = {};
 };
 
@@ -139,14 +142,14 @@ private:
 class SharedPort {
 public:
     // Waits for the program's block to exist.
-    explicit SharedPort(DWORD pid, DWORD ms = 15000);
+    explicit SharedPort(DWORD pid, DWORD ms = qxtest::kPatienceMs);
     ~SharedPort();
     SharedPort(const SharedPort&) = delete;
     SharedPort& operator=(const SharedPort&) = delete;
     bool ok() const { return block_ != nullptr; }
     const SharedPortBlock& state() const { return *block_; }
     // Hands driver words to the program's ring; true once they are queued.
-    bool Inject(const DWORD* words, LONG count, DWORD ms = 5000);
+    bool Inject(const DWORD* words, LONG count, DWORD ms = qxtest::kPatienceMs);
     bool Inject(DWORD word) { return Inject(&word, 1); }
 
 private:
@@ -169,7 +172,7 @@ void ClickAt(HWND window, int x, int y);  // a point in the window's client area
 // The function menu's windows of the program (class PopfoldMenu), and the
 // centre of a row of one of them.
 constexpr int kMenuRow = 23, kMenuBorder = 1;
-HWND WaitFunctionMenu(const Program& p, HWND other = nullptr, DWORD ms = 5000);
+HWND WaitFunctionMenu(const Program& p, HWND other = nullptr, DWORD ms = qxtest::kPatienceMs);
 POINT RowCentre(HWND menu, int row);
 
 // Rectangles of the main window (client coordinates) and of the mouse page

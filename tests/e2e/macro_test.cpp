@@ -10,6 +10,8 @@
 
 #include "indicator_harness.h"
 
+#include <qxtest/wait.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -52,7 +54,7 @@ uint32_t MacroCount(const std::vector<BYTE>& lib) {
 
 void Key(BYTE vk, bool up) { qxtest::SendKeyEvent(vk, up); }
 
-// When each character reached the target edit control.
+// When each key went down in the target edit control.
 struct CharTimes {
     static std::vector<std::pair<WCHAR, DWORD>>& seen() {
         static std::vector<std::pair<WCHAR, DWORD>> s;
@@ -63,7 +65,10 @@ struct CharTimes {
         return p;
     }
     static LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
-        if (m == WM_CHAR) seen().push_back({static_cast<WCHAR>(w), GetTickCount()});
+        // The time of the press as the player sent it (a key message
+        // carries the time it entered the input queue), not when this
+        // thread came to handle it.
+        if (m == WM_KEYDOWN) seen().push_back({static_cast<WCHAR>(w), static_cast<DWORD>(GetMessageTime())});
         return CallWindowProcW(previous(), h, m, w, l);
     }
     static void Watch(HWND edit) {
@@ -105,26 +110,30 @@ TEST_F(Macro, RecordedAssignedAppliedAndPlayedWithItsPauses) {
 
     // A new macro, recorded with its pauses: H, a pause, I.
     ClickAt(editor, kNew.x, kNew.y);
-    ASSERT_TRUE(WaitFor([&] { return rows(macros) == 1; }, 5000)) << "no new macro";
+    ASSERT_TRUE(WaitFor([&] { return rows(macros) == 1; }, qxtest::kPatienceMs)) << "no new macro";
     ClickAt(editor, kRecord.x, kRecord.y);
     Sleep(300);
     ClickAt(editor, kRecordDelay.x, kRecordDelay.y);
     Sleep(300);
     Key('H', false);
     Sleep(50);
+    const DWORD beforeUp = GetTickCount();
     Key('H', true);
-    ASSERT_TRUE(WaitFor([&] { return rows(stepList) >= 2; }, 5000)) << "H was not recorded";
+    // Once the editor has the release, the pause begins.
+    ASSERT_TRUE(WaitFor([&] { return rows(stepList) >= 2; }, qxtest::kPatienceMs)) << "H was not recorded";
     Sleep(kPause);
     Key('I', false);
     Sleep(50);
     Key('I', true);
     // Each key and the pause after it: H, pause, H, pause, I, pause, I.
-    ASSERT_TRUE(WaitFor([&] { return rows(stepList) == 7; }, 5000)) << rows(stepList) << " rows recorded";
+    ASSERT_TRUE(WaitFor([&] { return rows(stepList) == 7; }, qxtest::kPatienceMs)) << rows(stepList) << " rows recorded";
+    // The editor took both keys between these two moments.
+    const DWORD bothTaken = GetTickCount() - beforeUp;
     SaveScreenshot(editor, L"journey_macro_recorded.png");
     ClickAt(editor, kRecord.x, kRecord.y);
     Sleep(300);
     ClickAt(editor, kOk.x, kOk.y);
-    ASSERT_TRUE(WaitFor([&] { return !IsWindow(editor); }, 5000)) << "the editor stays open";
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(editor); }, qxtest::kPatienceMs)) << "the editor stays open";
 
     // OK stored the library; the button is the page's until Apply.
     std::vector<BYTE> lib = StoredValue(kMacroKey, L"MacroSetting");
@@ -136,8 +145,11 @@ TEST_F(Macro, RecordedAssignedAppliedAndPlayedWithItsPauses) {
         EXPECT_EQ(steps[i].key, keys[i]) << i;
         EXPECT_EQ(steps[i].released, i % 2) << i;
     }
-    EXPECT_GE(steps[1].delay, kPause * 8 / 10);
-    EXPECT_LT(steps[1].delay, kPause + 2000);
+    // The pause between H's release and I as the editor took them: at least
+    // the test's pause, at most the time in which it took both (a tick of
+    // leeway each way for the system's 15.6 ms clock).
+    EXPECT_GE(steps[1].delay + 16, kPause);
+    EXPECT_LE(steps[1].delay, bothTaken + 16);
     EXPECT_EQ(StoredMouseFunction(kMouseModel, 1), 2);
 
     ASSERT_TRUE(shown.ClickApply());
@@ -151,13 +163,14 @@ TEST_F(Macro, RecordedAssignedAppliedAndPlayedWithItsPauses) {
     ASSERT_TRUE(target.TakeFocus());
     CharTimes::Watch(target.hwnd());
     ASSERT_TRUE(shown.PressRightButton());
-    EXPECT_TRUE(qxtest::PumpUntil([&] { return target.Text() == L"hi"; }, 10000))
+    EXPECT_TRUE(qxtest::PumpUntil([&] { return target.Text() == L"hi"; }, qxtest::kPatienceMs))
         << "typed: " << qxtest::Narrow(target.Text());
     ASSERT_EQ(CharTimes::seen().size(), 2u);
     DWORD gap = CharTimes::seen()[1].second - CharTimes::seen()[0].second;
     DWORD recorded = steps[0].delay + steps[1].delay;
-    EXPECT_GE(gap + 30, recorded) << "played faster than recorded";
-    EXPECT_LT(gap, recorded + 1500);
+    EXPECT_GE(gap + 16, recorded) << "played faster than recorded";
+    // Slower only by what a busy machine adds, never by a pause of its own.
+    EXPECT_LT(gap, recorded + qxtest::kPatienceMs);
 
     ExitAndCheck(p, main);
     EXPECT_EQ(port.state().open, 0);

@@ -90,7 +90,7 @@ TEST_F(QXConfigRun, StartUpFailuresShowTheirTipAndEnd) {
         caseDir.SetCurDevice(L"0x3001");
         r.prepare(caseDir);
         Program p(caseDir.dir(), r.receivers);
-        ASSERT_TRUE(p.Started());
+        ASSERT_TRUE(p.Started()) << "CreateProcess failed with error " << p.StartError();
         if (r.caption != nullptr) {
             WindowInfo tip = p.WaitTip();
             ASSERT_NE(tip.hwnd, nullptr);
@@ -165,8 +165,17 @@ std::vector<DWORD> ShownWindow(QXConfigRun& t, const ProgramFolder& folder, cons
     }
     PostMessageW(main, kTrayNotify, 0, WM_LBUTTONDBLCLK);
     EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(main) != FALSE; }));
-    Sleep(800);
+    // Painted (no update region left), and its pixels have reached the
+    // screen: two looks in a row agree.
+    EXPECT_TRUE(WaitFor([&] { return !GetUpdateRect(main, nullptr, FALSE); })) << "the window paints";
     std::vector<DWORD> pixels = PixelsUnder(main);
+    EXPECT_TRUE(WaitFor([&] {
+        Sleep(100);
+        std::vector<DWORD> again = PixelsUnder(main);
+        bool same = again == pixels;
+        pixels.swap(again);
+        return same;
+    })) << "the window's pixels settle";
     SaveScreenshot(main, shot);
     t.ExitAndCheck(p, main);
     return pixels;

@@ -7,6 +7,7 @@
 
 #include <classlib/classlib.h>
 #include <qxtest/qxtest.h>
+#include <qxtest/wait.h>
 
 #include <vector>
 
@@ -22,23 +23,47 @@ inline void SendMoveTo(HWND hWnd, int x, int y) {
     SendMouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, p.x, p.y);
 }
 
-// Moves the pointer to a screen point and lets the moves arrive.
-inline void MoveTo(POINT screen, DWORD settleMs = 60) { qxtest::MovePointerTo(screen, settleMs); }
+// Everything injected so far has been handled by this thread, and what
+// its handlers posted too.
+inline void Settle() {
+    qxtest::InputMarker marker;
+    marker.Flush();
+}
 
-inline void MoveTo(HWND hWnd, int x, int y, DWORD settleMs = 60) {
+// Everything posted to this thread so far has been handled.
+inline void Posted() {
+    qxtest::QueueMarker marker;
+    marker.PumpFlush();
+}
+
+// Moves the pointer to a screen point and lets the moves arrive.
+inline void MoveTo(POINT screen) {
+    SendMouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, screen.x, screen.y);
+    EXPECT_TRUE(qxtest::PumpUntil(
+        [&] {
+            POINT p;
+            GetCursorPos(&p);
+            return p.x == screen.x && p.y == screen.y;
+        },
+        qxtest::kPatienceMs))
+        << "the pointer reaches " << screen.x << "," << screen.y;
+    Settle();
+}
+
+inline void MoveTo(HWND hWnd, int x, int y) {
     POINT p = {x, y};
     ClientToScreen(hWnd, &p);
-    MoveTo(p, settleMs);
+    MoveTo(p);
 }
 
-inline void LeftDown(DWORD settleMs = 60) {
+inline void LeftDown() {
     SendMouse(MOUSEEVENTF_LEFTDOWN);
-    qxtest::Pump(settleMs);
+    Settle();
 }
 
-inline void LeftUp(DWORD settleMs = 60) {
+inline void LeftUp() {
     SendMouse(MOUSEEVENTF_LEFTUP);
-    qxtest::Pump(settleMs);
+    Settle();
 }
 
 inline void Click(HWND hWnd, int x, int y) {
@@ -53,17 +78,18 @@ inline void DoubleClick(HWND hWnd, int x, int y) {
     SendMouse(MOUSEEVENTF_LEFTUP);
     SendMouse(MOUSEEVENTF_LEFTDOWN);
     SendMouse(MOUSEEVENTF_LEFTUP);
-    qxtest::Pump(120);
+    Settle();
 }
 
-inline void Key(WORD vk, DWORD settleMs = 30) {
+// A key press and release, handled before the next step.
+inline void Key(WORD vk) {
     SendKey(vk);
-    qxtest::Pump(settleMs);
+    Settle();
 }
 
 inline void Type(const char* letters) {
-    for (const char* p = letters; *p; ++p) Key(static_cast<WORD>(*p >= 'a' && *p <= 'z' ? *p - 'a' + 'A' : *p), 10);
-    qxtest::Pump(40);
+    for (const char* p = letters; *p; ++p) SendKey(static_cast<WORD>(*p >= 'a' && *p <= 'z' ? *p - 'a' + 'A' : *p));
+    Settle();
 }
 
 // A visible top-level window for the controls; logs the messages the
@@ -91,7 +117,8 @@ public:
     void Activate() {
         SetForegroundWindow();
         SetActiveWindow();
-        qxtest::Pump(50);
+        EXPECT_TRUE(qxtest::PumpUntil([&] { return ::GetForegroundWindow() == m_hWnd; }, qxtest::kPatienceMs))
+            << "the host comes to the front";
     }
     int Count(UINT message, WPARAM wParam = static_cast<WPARAM>(-1)) const {
         int n = 0;

@@ -62,17 +62,17 @@ void RunSteps(CHost& host, Button& button, const std::vector<Step>& steps, bool 
         case Do::PressAndLeave:
             ctltest::SendMouse(MOUSEEVENTF_LEFTDOWN);
             ctltest::SendMouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, rc.right + 60, rc.bottom + 40);
-            qxtest::Pump(120);
+            ctltest::Settle();
             break;
         case Do::OtherTakesCapture:
             // Another window of the program starts a drag of its own: the
             // button lets it have the capture (and, the pointer still over
             // it, takes it back for its hover afterwards).
             other.SetCapture();
-            qxtest::Pump(60);
+            ctltest::Settle();
             EXPECT_EQ(other.m_hWnd, ::GetCapture());
             ::ReleaseCapture();
-            qxtest::Pump(60);
+            ctltest::Settle();
             break;
         }
         EXPECT_EQ(s.hover, button.m_bHover != FALSE);
@@ -249,8 +249,8 @@ TEST_F(Windows, ButtonsStayDarkWhileAnotherProgramIsActive) {
     OtherCtx ctx{ready, &other};
     HANDLE thread = CreateThread(nullptr, 0, &OtherProgram, &ctx, 0, &otherThread);
 
-    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(ready, 5000));
-    qxtest::PumpUntil([] { return ::GetActiveWindow() == nullptr; }, 2000);
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(ready, qxtest::kPatienceMs));
+    qxtest::PumpUntil([] { return ::GetActiveWindow() == nullptr; }, qxtest::kPatienceMs);
     ASSERT_EQ(nullptr, ::GetActiveWindow());
     ctltest::MoveTo(button.m_hWnd, 10, 10);
     ctltest::MoveTo(button.m_hWnd, 20, 12);
@@ -418,7 +418,7 @@ TEST_F(ListTest, EnterCommitsOnceEscapeRestores) {
     EXPECT_STREQ(L"keyb", Text(1));
     EXPECT_EQ(0u, list.GetItemData(1)) << "an edited row is plain";
     EXPECT_EQ(1, list.GetCurSel());
-    qxtest::Pump(50);
+    ctltest::Posted();
     ASSERT_EQ(1, host.Count(WM_LISTBOX_EDITED));
     EXPECT_EQ(0x101u, host.log.back().wParam);
     EXPECT_EQ(1, host.log.back().lParam);
@@ -432,7 +432,7 @@ TEST_F(ListTest, EnterCommitsOnceEscapeRestores) {
     EXPECT_STREQ(L"100 ms", Text(3));
     EXPECT_EQ(4u, list.GetItemData(3));
     EXPECT_EQ(3, list.GetCurSel());
-    qxtest::Pump(50);
+    ctltest::Posted();
     EXPECT_EQ(0, host.Count(WM_LISTBOX_EDITED));
     EXPECT_EQ(nullptr, g_pEditList);
 }
@@ -455,7 +455,7 @@ TEST_F(ListTest, TheFieldKeepsTenCharactersAndShowsLongerOnes) {
     ctltest::Click(other.m_hWnd, 10, 10);
     EXPECT_FALSE(list.IsEditing());
     EXPECT_STREQ(L"abcdefghij", Text(4));
-    qxtest::Pump(50);
+    ctltest::Posted();
     EXPECT_EQ(2, host.Count(WM_LISTBOX_EDITED));
 }
 
@@ -487,7 +487,7 @@ TEST_F(ListTest, WhatOpensNoFieldAndWhatClosesItSilently) {
     EXPECT_FALSE(::IsWindow(field));
     EXPECT_EQ(nullptr, g_pEditList);
     EXPECT_EQ(nullptr, g_pfnEditProc);
-    qxtest::Pump(50);
+    ctltest::Posted();
     EXPECT_EQ(0, host.Count(WM_LISTBOX_EDITED));
 }
 
@@ -495,7 +495,7 @@ TEST_F(ListTest, SelectionReachesTheParentAsItsOwnMessageWithThePicture) {
     ctltest::Click(list.m_hWnd, RowPoint(2).x, RowPoint(2).y);
     EXPECT_EQ(2, list.GetCurSel());
     ctltest::Click(list.m_hWnd, RowPoint(1).x, RowPoint(1).y);
-    qxtest::Pump(50);
+    ctltest::Posted();
     EXPECT_EQ(2, host.Count(WM_LISTBOX_SELCHANGED));
     EXPECT_EQ(0x101u, host.log.back().wParam);
     EXPECT_EQ(0, host.log.back().lParam);
@@ -536,7 +536,7 @@ protected:
         for (const auto& i : items) menu->AddItem(CString(i.first), i.second);
         menu->m_ptPos = at;
         EXPECT_TRUE(menu->Create(IDD_BMP_POPFOLD, &host));
-        qxtest::Pump(30);
+        ctltest::Posted();
         return menu;
     }
     void Close(CBmpPopfold* menu) {
@@ -568,7 +568,7 @@ TEST_F(MenuTest, RowsAtThePointAndTheChoiceOfAClick) {
     ::ReleaseDC(menu->m_btnRows[1].m_hWnd, dc);
 
     ctltest::Click(menu->m_btnRows[1].m_hWnd, 30, 10);
-    qxtest::Pump(50);
+    ctltest::Posted();
     ASSERT_EQ(1, host.Count(WM_MENUITEM_CHOSEN));
     EXPECT_EQ(1u, host.log.back().wParam);
     EXPECT_EQ(0x9060, host.log.back().lParam);

@@ -2,6 +2,8 @@
 // WM_DRIVER_EVENT in order, one fetch per unit, and the stop sequence.
 #include "link_support.h"
 
+#include <qxtest/wait.h>
+
 #include <numeric>
 
 using qxlinktest::DebugTexts;
@@ -66,7 +68,7 @@ TEST_F(EventThreadTest, FailedFetchPostsNothingAndTheNextUnitWorks) {
     StartAndOpen();
     fake_.FailCode(IOCTL_GET_EVENTDATA, QX_STATUS_NO_MEMORY);
     ASSERT_TRUE(fake_.Inject(0x101));
-    ASSERT_TRUE(qxtest::PumpUntil([&] { return Fetches().size() == 1; }, 3000));
+    ASSERT_TRUE(qxtest::PumpUntil([&] { return Fetches().size() == 1; }, qxtest::kPatienceMs));
     qxtest::Pump(100);
     EXPECT_TRUE(sink_.words().empty());
     fake_.FailCode(IOCTL_GET_EVENTDATA, 0);

@@ -11,6 +11,7 @@
 #include <classlib/classlib.h>
 #include <gtest/gtest.h>
 #include <qxtest/qxtest.h>
+#include <qxtest/wait.h>
 
 #include "popfold_binding.h"
 
@@ -46,7 +47,9 @@ END_MESSAGE_MAP()
 
 void Key(WORD vk) {
     qxtest::SendKey(vk);
-    qxtest::Pump(40);
+    // Handled before the next step (and what its handler posted).
+    qxtest::InputMarker marker;
+    marker.Flush();
 }
 
 std::vector<RECT> VisibleMenuRects() {
@@ -89,7 +92,7 @@ protected:
         ASSERT_TRUE(page_.CreateEx(0, AfxRegisterWndClass(0, nullptr, dark), L"page",
                                    WS_POPUP | WS_VISIBLE, 40, 40, 721, 441, nullptr, nullptr));
         SetForegroundWindow(page_.m_hWnd);
-        qxtest::PumpUntil([&] { return GetForegroundWindow() == page_.m_hWnd; }, 1000);
+        qxtest::PumpUntil([&] { return GetForegroundWindow() == page_.m_hWnd; }, qxtest::kPatienceMs);
         SetCursorPos(200, 120);
         qxtest::Pump(50);
     }
@@ -98,7 +101,7 @@ protected:
     void Activate() {
         if (GetForegroundWindow() == page_.m_hWnd) return;
         SetForegroundWindow(page_.m_hWnd);
-        qxtest::PumpUntil([&] { return GetForegroundWindow() == page_.m_hWnd; }, 1000);
+        qxtest::PumpUntil([&] { return GetForegroundWindow() == page_.m_hWnd; }, qxtest::kPatienceMs);
     }
     void TearDown() override {
         if (g_pfnDestroyPopfold) g_pfnDestroyPopfold();
@@ -112,11 +115,11 @@ protected:
         if (folder.empty()) folder = theApp.m_szModuleDir;
         Activate();
         OpenFunctionMenu(&page_, keyboard, folder.c_str());
-        qxtest::Pump(50);
+        qxtest::Pump(50);  // the move that the menu's appearing under the pointer brings
         for (int i = 0; i <= heading; ++i) Key(VK_DOWN);
         Key(VK_RIGHT);
         std::vector<RECT> rects;
-        qxtest::PumpUntil([&] { return (rects = VisibleMenuRects()).size() == 2; }, 1000);
+        qxtest::PumpUntil([&] { return (rects = VisibleMenuRects()).size() == 2; }, qxtest::kPatienceMs);
         qxtest::Pump(100);
         if (rects.size() == 2 && rects[0].left > rects[1].left) std::swap(rects[0], rects[1]);
         return rects;
@@ -143,7 +146,7 @@ TEST_F(FunctionMenuWindowTest, TheMousePageMenuWithTheBasicGroupOpen) {
     Screenshot(rects, L"function_menu_mouse");
     Key(VK_DOWN);
     Key(VK_RETURN);  // Copy
-    ASSERT_TRUE(qxtest::PumpUntil([&] { return !page_.chosen.empty(); }, 1000));
+    ASSERT_TRUE(qxtest::PumpUntil([&] { return !page_.chosen.empty(); }, qxtest::kPatienceMs));
     EXPECT_EQ(page_.chosen[0].first, 65u);
     EXPECT_EQ(page_.chosen[0].second, 23);
     EXPECT_TRUE(VisibleMenuRects().empty());
@@ -157,7 +160,7 @@ TEST_F(FunctionMenuWindowTest, TheKeyboardPageMenuWithTheOfficeGroupOpen) {
     Screenshot(rects, L"function_menu_keyboard");
     Key(VK_UP);
     Key(VK_RETURN);  // PowerPoint, the last of the group
-    ASSERT_TRUE(qxtest::PumpUntil([&] { return !page_.chosen.empty(); }, 1000));
+    ASSERT_TRUE(qxtest::PumpUntil([&] { return !page_.chosen.empty(); }, qxtest::kPatienceMs));
     EXPECT_EQ(page_.chosen[0].first, 58u);
     EXPECT_EQ(page_.chosen[0].second, 27);
 }
@@ -215,7 +218,7 @@ TEST_F(FunctionMenuWindowTest, ATopLevelChoiceCarriesItsOwnCode) {
     Key(VK_DOWN);
     Key(VK_DOWN);  // Flip 3D
     Key(VK_RETURN);
-    ASSERT_TRUE(qxtest::PumpUntil([&] { return !page_.chosen.empty(); }, 1000));
+    ASSERT_TRUE(qxtest::PumpUntil([&] { return !page_.chosen.empty(); }, qxtest::kPatienceMs));
     EXPECT_EQ(page_.chosen[0].first, 8u);
     EXPECT_EQ(page_.chosen[0].second, 8);
 }

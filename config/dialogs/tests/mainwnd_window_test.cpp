@@ -18,6 +18,7 @@
 #include <picture_files.h>
 #include <popfold/popfold.h>
 #include <qxtest/qxtest.h>
+#include <qxtest/wait.h>
 
 #include "popfold_binding.h"
 #include <resource.h>
@@ -69,6 +70,9 @@ public:
     void operator()(const std::function<void()>& fn) const {
         SendMessageW(hwnd_, WM_APP, 0, reinterpret_cast<LPARAM>(&fn));
     }
+    // Waits until the window's thread has handled everything posted to it
+    // so far (a call above is sent, so it overtakes posted messages).
+    bool Flush() const { return marker_.Flush(); }
 
 private:
     static LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
@@ -79,10 +83,11 @@ private:
         return DefWindowProcW(h, m, w, l);
     }
     HWND hwnd_ = nullptr;
+    mutable qxtest::QueueMarker marker_;
 };
 
 // Waits on the helper thread until pred (run on the window's thread) holds.
-bool WaitUi(const UiCall& ui, const std::function<bool()>& pred, DWORD ms = 5000) {
+bool WaitUi(const UiCall& ui, const std::function<bool()>& pred, DWORD ms = qxtest::kPatienceMs) {
     DWORD start = GetTickCount();
     for (;;) {
         bool ok = false;
@@ -95,7 +100,7 @@ bool WaitUi(const UiCall& ui, const std::function<bool()>& pred, DWORD ms = 5000
 
 // Waits until pred has held for holdMs without a break (Wine's window
 // manager side can still move or show a window shortly after a change).
-bool WaitSettled(const UiCall& ui, const std::function<bool()>& pred, DWORD holdMs, DWORD ms = 5000) {
+bool WaitSettled(const UiCall& ui, const std::function<bool()>& pred, DWORD holdMs, DWORD ms = qxtest::kPatienceMs) {
     DWORD start = GetTickCount(), since = 0;
     bool holding = false;
     for (;;) {
@@ -123,7 +128,7 @@ BOOL CALLBACK CollectClass(HWND h, LPARAM p) {
     if (h != s->except && wcscmp(cls, s->cls) == 0 && IsWindowVisible(h)) s->found.push_back(h);
     return TRUE;
 }
-HWND WaitThreadWindow(DWORD thread, const WCHAR* cls, HWND except, DWORD ms = 5000) {
+HWND WaitThreadWindow(DWORD thread, const WCHAR* cls, HWND except, DWORD ms = qxtest::kPatienceMs) {
     DWORD start = GetTickCount();
     for (;;) {
         ClassSearch s{cls, except, {}};
@@ -134,10 +139,12 @@ HWND WaitThreadWindow(DWORD thread, const WCHAR* cls, HWND except, DWORD ms = 50
     }
 }
 
-void Key(HWND target, UINT vk) {
+// A key posted to a window of the window's thread (a menu's), handled
+// before this returns.
+void Key(const UiCall& ui, HWND target, UINT vk) {
     PostMessageW(target, WM_KEYDOWN, vk, 1);
     PostMessageW(target, WM_KEYUP, vk, 0xC0000001);
-    Sleep(60);
+    ui.Flush();
 }
 
 // The button of the skinned box at a client point.
@@ -362,7 +369,7 @@ TEST_F(MainWindowRun, StartsHiddenInTheTrayAndShowsOnDoubleClick) {
         EXPECT_TRUE(WaitSettled(ui, [&] { return !dlg.IsWindowVisible(); }, 300));
         // Other mouse messages over the icon do nothing.
         PostMessageW(dlg.m_hWnd, WM_TRAY_NOTIFY, 0, WM_LBUTTONDOWN);
-        Sleep(100);
+        ui.Flush();
         ui([&] { EXPECT_FALSE(dlg.IsWindowVisible()); });
         // Shown again from the tray, a minimised window comes back. (Wine
         // can map a window again that is hidden while it comes back from
@@ -417,13 +424,13 @@ TEST_F(MainWindowRun, TrayMenuChoosesAModelAndExits) {
         EXPECT_EQ(GetMenuItemID(sub, 0), 0xE0000000u | kM3);
         EXPECT_EQ(GetMenuItemID(h, 6), static_cast<UINT>(ID_TRAY_EXIT));
         // Down to the model submenu, open it, the first model (Tevra M3).
-        Key(menu, VK_DOWN);
-        Key(menu, VK_DOWN);
-        Key(menu, VK_DOWN);
-        Key(menu, VK_RIGHT);
-        Sleep(100);
+        Key(ui, menu, VK_DOWN);
+        Key(ui, menu, VK_DOWN);
+        Key(ui, menu, VK_DOWN);
+        Key(ui, menu, VK_RIGHT);
         HWND subWnd = WaitThreadWindow(thread, L"#32768", menu);
-        Key(subWnd ? subWnd : menu, VK_RETURN);
+        ASSERT_NE(subWnd, nullptr) << "the model submenu opens";
+        Key(ui, subWnd, VK_RETURN);
         EXPECT_TRUE(WaitUi(ui, [&] { return dlg.m_nCurDeviceId == kM3; }));
         ui([&] {
             EXPECT_EQ(dlg.m_nDeviceType, DEVICE_TYPE_MOUSE);
@@ -452,9 +459,9 @@ TEST_F(MainWindowRun, TrayMenuChoosesAModelAndExits) {
         ASSERT_NE(menu, nullptr);
         h = reinterpret_cast<HMENU>(SendMessageW(menu, MN_GETHMENU, 0, 0));
         int items = GetMenuItemCount(h);
-        for (int i = 0; i < items; ++i) Key(menu, VK_DOWN);
-        Key(menu, VK_RETURN);
-        EXPECT_TRUE(WaitUi(ui, [&] { return dlg.GetSafeHwnd() == nullptr; }, 5000));
+        for (int i = 0; i < items; ++i) Key(ui, menu, VK_DOWN);
+        Key(ui, menu, VK_RETURN);
+        EXPECT_TRUE(WaitUi(ui, [&] { return dlg.GetSafeHwnd() == nullptr; }));
     });
     // The model switch stored the current model for the next start.
     EXPECT_EQ(ReadCurDevice(dir_.c_str()), kM3);
@@ -596,7 +603,10 @@ TEST_F(MainWindowRun, ApplyOkCancelAndRestoreWithTheRegistryAndTheDriver) {
         box = WaitThreadWindow(thread, L"#32770", dlg.m_hWnd);
         ASSERT_NE(box, nullptr);
         SendMessageW(box, WM_COMMAND, MAKEWPARAM(0, BN_CLICKED), reinterpret_cast<LPARAM>(ButtonAt(box, 290, 110)));
-        Sleep(100);
+        // The box's loop has ended once it is gone; a marker posted then is
+        // handled after the restore's handler returned.
+        EXPECT_TRUE(qxtest::WaitUntil([&] { return !IsWindow(box); })) << "the box closes";
+        ui.Flush();
         ui([&] { EXPECT_EQ(g_CurDeviceData.MouseButtons[1].Function, 3); });
 
         // The wheel values from outside change the applied settings only.
@@ -679,8 +689,10 @@ TEST_F(MainWindowRun, RegistryWriteFailuresGoToTheDebuggerOutput) {
 
 namespace {
 int g_hidOpens = 0;
+LARGE_INTEGER g_openedAt = {};
 HANDLE __cdecl CountingOpen(DWORD, DWORD, LPCWSTR text, DWORD, DWORD) {
     ++g_hidOpens;
+    QueryPerformanceCounter(&g_openedAt);
     return lstrcmpW(text, L"VID_2E8A&PID_1000") == 0 ? CreateEventW(nullptr, FALSE, FALSE, nullptr) : nullptr;
 }
 
@@ -705,7 +717,7 @@ TEST_F(MainWindowRun, ReceiverArrivalReopensTheLinkThroughTheRetryTimer) {
             EXPECT_FALSE(fake_.IsOpen());
         });
         fake_.SetPresent(true);
-        EXPECT_TRUE(WaitUi(ui, [&] { return fake_.IsOpen() && fake_.MsFilter() != 0; }, 3000));
+        EXPECT_TRUE(WaitUi(ui, [&] { return fake_.IsOpen() && fake_.MsFilter() != 0; }));
         ui([&] {
             // The link is open: a removal, another receiver and a non-interface
             // broadcast change nothing.
@@ -717,19 +729,24 @@ TEST_F(MainWindowRun, ReceiverArrivalReopensTheLinkThroughTheRetryTimer) {
             dlg.SendMessage(WM_DEVICECHANGE, DBT_DEVICEREMOVECOMPLETE, reinterpret_cast<LPARAM>(ours.data()));
             EXPECT_EQ(g_hidOpens, 0);
             // Our receiver arrives while the driver is not there yet.
-            DWORD before = GetTickCount();
+            // It is opened once the receiver has had its 200 ms to settle
+            // (the performance counter has no 15.6 ms tick; one tick of
+            // leeway for a system sleep that ends on a tick).
+            LARGE_INTEGER before, rate;
+            QueryPerformanceFrequency(&rate);
+            QueryPerformanceCounter(&before);
             dlg.SendMessage(WM_DEVICECHANGE, DBT_DEVICEARRIVAL, reinterpret_cast<LPARAM>(ours.data()));
-            EXPECT_GE(GetTickCount() - before, 190u);
             EXPECT_EQ(g_hidOpens, 1);
+            EXPECT_GE((g_openedAt.QuadPart - before.QuadPart) * 1000 / rate.QuadPart, 200 - 16);
             EXPECT_EQ(theApp.m_nReceiverPid, 0x1000u);
             EXPECT_FALSE(fake_.IsOpen());
         });
         fake_.SetPresent(true);
-        EXPECT_TRUE(WaitUi(ui, [&] { return fake_.IsOpen() && fake_.HoldsSemaphore(); }, 3000));
-        Sleep(700);
+        EXPECT_TRUE(WaitUi(ui, [&] { return fake_.IsOpen() && fake_.HoldsSemaphore(); }));
         ui([&] {
             // The first retry and the retry after the arrival opened the link;
-            // the timer stopped then: no more opens.
+            // the timer stopped then (there is none left to kill): no more opens.
+            EXPECT_FALSE(::KillTimer(dlg.m_hWnd, QX_TIMER_LINK_RETRY));
             EXPECT_EQ(fake_.OpenCount(), 2);
         });
     });
@@ -786,7 +803,7 @@ TEST_F(MainWindowRun, ExitWhileDialogsAreOpenClosesThemFirst) {
         });
         EXPECT_TRUE(WaitUi(ui, [&] { return qxtest::FindOwnWindow(L"CDlgCombo") != nullptr; }));
         PostMessageW(dlg.m_hWnd, WM_EXIT_REQUEST, 0, 0);
-        EXPECT_TRUE(WaitUi(ui, [&] { return dlg.GetSafeHwnd() == nullptr; }, 5000));
+        EXPECT_TRUE(WaitUi(ui, [&] { return dlg.GetSafeHwnd() == nullptr; }));
         aboutEnded = !IsWindow(about);
     });
     EXPECT_TRUE(comboEnded);
@@ -810,13 +827,19 @@ namespace {
 void PointerTo(POINT pt);
 void PointerTo(POINT pt) {
     qxtest::SendMouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, pt.x, pt.y);
-    for (int i = 0; i < 50; ++i) {
+    EXPECT_TRUE(qxtest::WaitUntil([&] {
         POINT now = {};
         GetCursorPos(&now);
-        if (now.x == pt.x && now.y == pt.y) break;
-        Sleep(20);
-    }
-    Sleep(150);
+        return now.x == pt.x && now.y == pt.y;
+    })) << "the pointer reaches " << pt.x << "," << pt.y;
+    Sleep(150);  // for the pictures: the hover look drawn
+}
+
+// Everything injected so far has been handled by the window's thread,
+// which has the keyboard focus.
+void Settle(DWORD thread) {
+    qxtest::InputMarker marker(thread);
+    marker.Flush();
 }
 
 POINT CentreOf(const CWnd& w) {
@@ -898,10 +921,10 @@ TEST_F(MainWindowRun, Screenshots) {
             PostMessageW(dlg.m_hWnd, WM_TRAY_NOTIFY, 0, WM_RBUTTONDOWN);
             HWND menu = WaitThreadWindow(thread, L"#32768", nullptr);
             ASSERT_NE(menu, nullptr);
-            Key(menu, VK_DOWN);
-            Key(menu, VK_DOWN);
-            Key(menu, VK_DOWN);
-            Key(menu, VK_RIGHT);
+            Key(ui, menu, VK_DOWN);
+            Key(ui, menu, VK_DOWN);
+            Key(ui, menu, VK_DOWN);
+            Key(ui, menu, VK_RIGHT);
             HWND sub = WaitThreadWindow(thread, L"#32768", menu);
             Sleep(300);
             RECT a, b, u;
@@ -915,8 +938,8 @@ TEST_F(MainWindowRun, Screenshots) {
             HBITMAP shot = popfold_test::CaptureScreen(u);
             EXPECT_TRUE(popfold_test::SavePng(shot, std::wstring(QX_SCREENSHOT_DIR_WLIT) + L"\\tray_menu.png"));
             DeleteObject(shot);
-            Key(menu, VK_ESCAPE);
-            Key(menu, VK_ESCAPE);
+            Key(ui, menu, VK_ESCAPE);
+            Key(ui, menu, VK_ESCAPE);
             Sleep(200);
             // The About box.
             PostMessageW(dlg.m_hWnd, WM_COMMAND, ID_TRAY_ABOUT, 0);
@@ -933,7 +956,7 @@ TEST_F(MainWindowRun, Screenshots) {
 // Dragging a free point of the borderless window moves it and closes an
 // open device menu.
 TEST_F(MainWindowRun, DraggingAFreePointMovesTheWindow) {
-    Run(kMK12, [&](CTevra24G_ConfigDlg& dlg, const UiCall& ui, DWORD) {
+    Run(kMK12, [&](CTevra24G_ConfigDlg& dlg, const UiCall& ui, DWORD thread) {
         RECT before = {};
         ui([&] {
             Remember(dlg);
@@ -954,19 +977,19 @@ TEST_F(MainWindowRun, DraggingAFreePointMovesTheWindow) {
         // A free point: between the logo and the tabs.
         POINT from = {before.left + 300, before.top + 20};
         PointerTo(from);
-        Sleep(50);
+        Settle(thread);
         qxtest::SendMouse(MOUSEEVENTF_LEFTDOWN);
-        Sleep(100);
+        Settle(thread);  // the drag has begun where the button went down
         PointerTo({from.x + 20, from.y + 10});
-        Sleep(50);
+        Settle(thread);
         PointerTo({from.x + 40, from.y + 30});
-        Sleep(50);
+        Settle(thread);
         qxtest::SendMouse(MOUSEEVENTF_LEFTUP);
         EXPECT_TRUE(WaitUi(ui, [&] {
             RECT now;
             ::GetWindowRect(dlg.m_hWnd, &now);
             return now.left == before.left + 40 && now.top == before.top + 30;
-        }, 3000));
+        }));
         ui([&] { EXPECT_EQ(dlg.m_pDeviceMenu, nullptr); });
         PointerTo({5, 5});
     });

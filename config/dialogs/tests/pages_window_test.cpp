@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 #include <qxtest/qxtest.h>
+#include <qxtest/wait.h>
 
 #include "popfold_binding.h"
 
@@ -65,7 +66,31 @@ std::wstring ScreenshotPath(const std::wstring& name) {
 
 using qxtest::SendMouse;
 
-void MoveTo(POINT screen) { qxtest::MovePointerTo(screen, 60); }
+// Everything injected so far has been handled by this thread, and what
+// its handlers posted too.
+void Settle() {
+    qxtest::InputMarker marker;
+    marker.Flush();
+}
+
+// Everything posted to this thread so far has been handled.
+void Posted() {
+    qxtest::QueueMarker marker;
+    marker.PumpFlush();
+}
+
+void MoveTo(POINT screen) {
+    SendMouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, screen.x, screen.y);
+    EXPECT_TRUE(qxtest::PumpUntil(
+        [&] {
+            POINT p;
+            GetCursorPos(&p);
+            return p.x == screen.x && p.y == screen.y;
+        },
+        qxtest::kPatienceMs))
+        << "the pointer reaches " << screen.x << "," << screen.y;
+    Settle();
+}
 
 POINT CentreOnScreen(HWND h) {
     RECT r;
@@ -76,9 +101,63 @@ POINT CentreOnScreen(HWND h) {
 void ClickAt(POINT screen) {
     MoveTo(screen);
     SendMouse(MOUSEEVENTF_LEFTDOWN);
-    qxtest::Pump(60);
     SendMouse(MOUSEEVENTF_LEFTUP);
-    qxtest::Pump(100);
+    Settle();
+}
+
+// Counts how often this thread takes one timer's tick out of its queue.
+class TimerTicks {
+public:
+    TimerTicks(HWND hwnd, UINT_PTR id) {
+        s_hwnd = hwnd;
+        s_id = id;
+        s_ticks = 0;
+        hook_ = SetWindowsHookExW(WH_GETMESSAGE, Hook, nullptr, GetCurrentThreadId());
+    }
+    ~TimerTicks() {
+        UnhookWindowsHookEx(hook_);
+        s_hwnd = nullptr;
+    }
+    // Pumps until n more ticks have been handled (their handler returned).
+    bool WaitHandled(int n) {
+        const int want = s_ticks + n;
+        bool ok = qxtest::PumpUntil([&] { return s_ticks >= want; }, qxtest::kPatienceMs);
+        Posted();
+        EXPECT_TRUE(ok) << "the timer did not tick " << n << " times";
+        return ok;
+    }
+
+private:
+    static LRESULT CALLBACK Hook(int code, WPARAM w, LPARAM l) {
+        const MSG* m = reinterpret_cast<const MSG*>(l);
+        if (code == HC_ACTION && w == PM_REMOVE && m->message == WM_TIMER && m->hwnd == s_hwnd && m->wParam == s_id)
+            ++s_ticks;
+        return CallNextHookEx(nullptr, code, w, l);
+    }
+    static HWND s_hwnd;
+    static UINT_PTR s_id;
+    static int s_ticks;
+    HHOOK hook_ = nullptr;
+};
+HWND TimerTicks::s_hwnd = nullptr;
+UINT_PTR TimerTicks::s_id = 0;
+int TimerTicks::s_ticks = 0;
+
+// Whether the window's timer runs, found without stopping it for good: a
+// timer that runs is killed and set again at once (its period starts anew).
+bool TimerRuns(HWND hwnd, UINT_PTR id, UINT period) {
+    if (!::KillTimer(hwnd, id)) return false;
+    ::SetTimer(hwnd, id, period, nullptr);
+    return true;
+}
+
+// Waits until the window's timer has stopped: once it runs no more, or after
+// the next tick it had when asked (which is when it decides), it must be gone.
+bool TimerStops(HWND hwnd, UINT_PTR id, UINT period) {
+    if (!TimerRuns(hwnd, id, period)) return true;
+    TimerTicks ticks(hwnd, id);
+    ticks.WaitHandled(1);
+    return !::KillTimer(hwnd, id);
 }
 
 // --- the registry ---------------------------------------------------------------
@@ -157,6 +236,39 @@ std::unique_ptr<qxtest::DibCanvas> CaptureClient(HWND h) {
     BitBlt(canvas->dc(), 0, 0, rc.right, rc.bottom, screen, origin.x, origin.y, SRCCOPY);
     ReleaseDC(nullptr, screen);
     return canvas;
+}
+
+BOOL CALLBACK AnyChildUpdate(HWND h, LPARAM p) {
+    if (GetUpdateRect(h, nullptr, FALSE)) *reinterpret_cast<bool*>(p) = true;
+    return TRUE;
+}
+
+// The client area once the window and its children have painted and the
+// pixels have reached the screen (two looks in a row agree).
+std::unique_ptr<qxtest::DibCanvas> SettledCapture(HWND h) {
+    EXPECT_TRUE(qxtest::PumpUntil(
+        [&] {
+            bool any = GetUpdateRect(h, nullptr, FALSE) != FALSE;
+            EnumChildWindows(h, AnyChildUpdate, reinterpret_cast<LPARAM>(&any));
+            return !any;
+        },
+        qxtest::kPatienceMs))
+        << "the window paints";
+    auto shot = CaptureClient(h);
+    const DWORD start = GetTickCount();
+    for (;;) {
+        qxtest::Pump(20);
+        auto again = CaptureClient(h);
+        bool same = true;
+        for (int y = 0; same && y < shot->height(); ++y)
+            for (int x = 0; same && x < shot->width(); ++x) same = shot->pixel(x, y) == again->pixel(x, y);
+        if (same) return again;
+        shot = std::move(again);
+        if (GetTickCount() - start > qxtest::kPatienceMs) {
+            ADD_FAILURE() << "the window's pixels do not settle";
+            return shot;
+        }
+    }
 }
 
 // Pixels of r on the canvas that differ from the picture.
@@ -258,7 +370,7 @@ public:
     void BringToFront() {
         ::SetForegroundWindow(m_hWnd);
         ::SetActiveWindow(m_hWnd);
-        qxtest::PumpUntil([&] { return ::GetForegroundWindow() == m_hWnd; }, 1000);
+        qxtest::PumpUntil([&] { return ::GetForegroundWindow() == m_hWnd; }, qxtest::kPatienceMs);
     }
 
 protected:
@@ -460,7 +572,7 @@ protected:
         w.SetWindowPos(nullptr, 48, 118, 621, 220, SWP_NOZORDER | SWP_NOACTIVATE);
         w.ShowWindow(SW_SHOW);
         w.UpdateWindow();
-        qxtest::Pump(80);
+        Posted();
         return *page_;
     }
     PageUnderTest& OpenModel(const wchar_t* model, PageKind kind) {
@@ -470,7 +582,7 @@ protected:
     // Sends a choice as Popfold posts it and lets the page handle it.
     void Choose(WPARAM w, LPARAM l) {
         page_->Wnd().PostMessage(WM_MENUITEM_CHOSEN, w, l);
-        qxtest::Pump(40);
+        Posted();
     }
     // The main window's model switch: the new model's settings and layout,
     // its pictures, the layout applied and its settings shown.
@@ -486,7 +598,7 @@ protected:
         page_->ReloadSkinBitmaps(&n, &h, &p, rc);
         page_->ApplySkinLayout();
         page_->ShowButtonData(&g_CurDeviceData);
-        qxtest::Pump(60);
+        Posted();
     }
     void ExpectCaptions(const PageCase& c) {
         ASSERT_EQ(static_cast<int>(c.captions.size()), page_->Count());
@@ -554,7 +666,7 @@ TEST_F(PagesWindowTest, MarksLightUpExactlyAtTheLayoutsRectanglesWhileThePointer
         Picture pressed = LoadPagePicture(c.model, PictureName(c.kind, L"Down"));
         ASSERT_EQ(621, normal.width);
         ASSERT_EQ(621, pressed.width);
-        auto shot = CaptureClient(page.Wnd().m_hWnd);
+        auto shot = SettledCapture(page.Wnd().m_hWnd);
         // Outside the caption boxes the page is its normal picture, marks included.
         RECT all = {0, 0, 621, 220};
         int differ = Differences(*shot, normal, all);
@@ -571,9 +683,8 @@ TEST_F(PagesWindowTest, MarksLightUpExactlyAtTheLayoutsRectanglesWhileThePointer
             RECT box = page.CaptionRect(i);
             MoveTo(OnScreen(box.left + 3, (box.top + box.bottom) / 2));
             page.UpdateHover();
-            qxtest::Pump(60);
             ASSERT_TRUE(page.Mark(i).m_bHighlight);
-            shot = CaptureClient(page.Wnd().m_hWnd);
+            shot = SettledCapture(page.Wnd().m_hWnd);
             RECT mark = page.MarkRect(i);
             EXPECT_EQ(0, Differences(*shot, pressed, mark)) << "the lit mark is the pressed picture";
             EXPECT_GT(Differences(*shot, normal, mark), 0);
@@ -587,8 +698,7 @@ TEST_F(PagesWindowTest, MarksLightUpExactlyAtTheLayoutsRectanglesWhileThePointer
         // Away from every caption box the marks go out.
         MoveTo(POINT{5, 5});
         page.UpdateHover();
-        qxtest::Pump(60);
-        shot = CaptureClient(page.Wnd().m_hWnd);
+        shot = SettledCapture(page.Wnd().m_hWnd);
         for (int j = 0; j < page.Count(); ++j) {
             EXPECT_FALSE(page.Mark(j).m_bHighlight);
             RECT other = page.MarkRect(j);
@@ -601,17 +711,22 @@ TEST_F(PagesWindowTest, TheHoverTimerLightsTheMarkOnlyWhileTheMainWindowIsInFron
     PageUnderTest& page = OpenModel(L"Tevra M3", PageKind::Mouse);
     RECT box = page.CaptionRect(2);
     MoveTo(OnScreen(box.left + 3, box.top + 3));
-    EXPECT_TRUE(qxtest::PumpUntil([&] { return page.Mark(2).m_bHighlight != FALSE; }, 1500));
+    EXPECT_TRUE(qxtest::PumpUntil([&] { return page.Mark(2).m_bHighlight != FALSE; }, qxtest::kPatienceMs));
     MoveTo(POINT{5, 5});
-    EXPECT_TRUE(qxtest::PumpUntil([&] { return page.Mark(2).m_bHighlight == FALSE; }, 1500));
+    EXPECT_TRUE(qxtest::PumpUntil([&] { return page.Mark(2).m_bHighlight == FALSE; }, qxtest::kPatienceMs));
     // Another window in front: the pointer over the box lights nothing.
     CWnd other;
     ASSERT_TRUE(other.CreateEx(0, AfxRegisterWndClass(0), L"pages other", WS_POPUP | WS_VISIBLE, 900, 700, 50, 50,
                                nullptr, nullptr));
     ::SetForegroundWindow(other.m_hWnd);
-    qxtest::PumpUntil([&] { return ::GetForegroundWindow() == other.m_hWnd; }, 1000);
-    MoveTo(OnScreen(box.left + 3, box.top + 3));
-    qxtest::Pump(500);
+    ASSERT_TRUE(qxtest::PumpUntil([&] { return ::GetForegroundWindow() == other.m_hWnd; }, qxtest::kPatienceMs));
+    {
+        // The pointer over the box starts the timer; two of its ticks
+        // handled since, the mark would be lit by now.
+        TimerTicks ticks(page.Wnd().m_hWnd, CDlgMouse::kHoverTimer);
+        MoveTo(OnScreen(box.left + 3, box.top + 3));
+        ticks.WaitHandled(2);
+    }
     EXPECT_FALSE(page.Mark(2).m_bHighlight);
     other.DestroyWindow();
     main_->BringToFront();
@@ -625,19 +740,17 @@ TEST_F(PagesWindowTest, TheHoverTimerStopsWhileThereIsNothingToWatch) {
     HWND h = page.Wnd().m_hWnd;
     RECT box = page.CaptionRect(2);
     MoveTo(POINT{5, 5});
-    qxtest::Pump(600);
-    EXPECT_FALSE(::KillTimer(h, CDlgMouse::kHoverTimer)) << "the timer still runs with the pointer away";
+    EXPECT_TRUE(TimerStops(h, CDlgMouse::kHoverTimer, QX_PAGE_HOVER_MS)) << "the timer still runs with the pointer away";
     MoveTo(OnScreen(box.left + 3, box.top + 3));
-    EXPECT_TRUE(qxtest::PumpUntil([&] { return page.Mark(2).m_bHighlight != FALSE; }, 1500));
+    EXPECT_TRUE(qxtest::PumpUntil([&] { return page.Mark(2).m_bHighlight != FALSE; }, qxtest::kPatienceMs));
     // Hidden with the mark lit: the mark goes out and the timer stops.
     page.Wnd().ShowWindow(SW_HIDE);
-    EXPECT_TRUE(qxtest::PumpUntil([&] { return page.Mark(2).m_bHighlight == FALSE; }, 1500));
-    qxtest::Pump(400);
-    EXPECT_FALSE(::KillTimer(h, CDlgMouse::kHoverTimer)) << "the timer still runs on a hidden page";
+    EXPECT_TRUE(qxtest::PumpUntil([&] { return page.Mark(2).m_bHighlight == FALSE; }, qxtest::kPatienceMs));
+    EXPECT_TRUE(TimerStops(h, CDlgMouse::kHoverTimer, QX_PAGE_HOVER_MS)) << "the timer still runs on a hidden page";
     page.Wnd().ShowWindow(SW_SHOW);
     MoveTo(POINT{5, 5});
     MoveTo(OnScreen(box.left + 4, box.top + 4));
-    EXPECT_TRUE(qxtest::PumpUntil([&] { return page.Mark(2).m_bHighlight != FALSE; }, 1500));
+    EXPECT_TRUE(qxtest::PumpUntil([&] { return page.Mark(2).m_bHighlight != FALSE; }, qxtest::kPatienceMs));
     MoveTo(POINT{5, 5});
 }
 
@@ -725,7 +838,7 @@ TEST_F(PagesWindowTest, AChoiceOfEachKindGoesIntoTheWorkingCopyAndTheRegistrySta
         }
         // The main window's Cancel shows the applied settings again.
         page.Wnd().PostMessage(WM_REFRESH_BUTTONS, 0, 0);
-        qxtest::Pump(40);
+        Posted();
         ExpectCaptions(c);
     }
     EXPECT_EQ(0, host_.filtersSent);
@@ -770,7 +883,7 @@ TEST_F(PagesWindowTest, AModelSwitchWhileADialogIsOpenDropsTheDialogsResult) {
             switched = true;
         };
         main_->PostMessage(WM_TEST_RUN, 0, 0);
-        qxtest::PumpUntil([&] { return switched; }, 3000);
+        qxtest::PumpUntil([&] { return switched; }, qxtest::kPatienceMs);
         m = MOD_BIT_ALT;
         k1 = VK_TAB;
         k2 = 0;
@@ -800,7 +913,7 @@ TEST_F(PagesWindowTest, AModelSwitchWhileADialogIsOpenDropsTheDialogsResult) {
             switched = true;
         };
         main_->PostMessage(WM_TEST_RUN, 0, 0);
-        qxtest::PumpUntil([&] { return switched; }, 3000);
+        qxtest::PumpUntil([&] { return switched; }, qxtest::kPatienceMs);
         chosen = L"C:\\x.exe";
         return true;
     };
@@ -821,8 +934,8 @@ TEST_F(PagesWindowTest, TakingTheLastLeftClickShowsTheWarningAndKeepsIt) {
     UINT_PTR timer = ::SetTimer(nullptr, 0, 100, &AnswerWarning);
     ClickAt(CentreOnScreen(page.Caption(0).m_hWnd));
     Choose(FUNC_COPY, FUNC_GROUP_BASIC);
-    qxtest::PumpUntil([] { return g_warningSeen; }, 3000);
-    qxtest::Pump(200);
+    qxtest::PumpUntil([] { return g_warningSeen; }, qxtest::kPatienceMs);
+    Posted();
     ::KillTimer(nullptr, timer);
     ASSERT_TRUE(g_warningSeen) << "a message box came up";
     EXPECT_EQ(CString(L"Warning"), g_warningCaption);
@@ -912,7 +1025,7 @@ TEST_F(PagesWindowTest, AModelSwitchHidesShowsAndCreatesKeysThatLookAlike) {
     SwitchTo(L"Tevra K20", PageKind::Keyboard);
     ExpectCaptions(SamplePages()[1]);
     Picture normal = LoadPagePicture(L"Tevra K20", L"Keyboard_Normal.bmp");
-    auto shot = CaptureClient(page.Wnd().m_hWnd);
+    auto shot = SettledCapture(page.Wnd().m_hWnd);
     for (int i = 0; i < 20; ++i) {
         SCOPED_TRACE("key " + std::to_string(i));
         EXPECT_TRUE(page.Caption(i).IsWindowVisible());

@@ -8,6 +8,8 @@
 
 #include "link_support.h"
 
+#include <qxtest/wait.h>
+
 #include <app/Tevra24G_Config.h>
 
 #include <cstring>
@@ -51,7 +53,12 @@ protected:
         LinkTest::TearDown();
     }
     void Post(DWORD word) { PostMessageW(dlg_.GetSafeHwnd(), WM_DRIVER_EVENT, word, 0); }
-    bool WaitRuns(size_t n, DWORD ms = 3000) {
+    // Every word posted so far has been handled (a marker behind them came through).
+    void Handled() {
+        qxtest::QueueMarker marker;
+        marker.PumpFlush();
+    }
+    bool WaitRuns(size_t n, DWORD ms = qxtest::kPatienceMs) {
         return qxtest::PumpUntil([&] { return g_runs.size() >= n; }, ms);
     }
 
@@ -76,7 +83,7 @@ TEST_F(MainWindowTest, CombinedModelRunsTheKeyboardSideFirst) {
     dlg_.m_nDeviceType = 3;
     Post(0x40002003);
     ASSERT_TRUE(WaitRuns(2));
-    qxtest::Pump(50);
+    Handled();
     ASSERT_EQ(g_runs.size(), 2u);
     EXPECT_EQ(g_runs[0], &g_CurDeviceData.Keys[0]);
     EXPECT_EQ(g_runs[1], &g_CurDeviceData.MouseButtons[0]);
@@ -92,7 +99,7 @@ TEST_F(MainWindowTest, EachTypeRunsOnlyItsOwnSide) {
         g_runs.clear();
         dlg_.m_nDeviceType = r.type;
         Post(0x40002003);
-        qxtest::Pump(100);
+        Handled();
         EXPECT_EQ(g_runs.size(), r.runs) << int(r.type);
     }
 }
@@ -105,10 +112,10 @@ TEST_F(MainWindowTest, HoldOffTimerEndsTheHoldOff) {
     Post(0x101);
     Post(0x101);
     ASSERT_TRUE(WaitRuns(1));
-    qxtest::Pump(50);
+    Handled();
     EXPECT_EQ(g_runs.size(), 1u);
     EXPECT_TRUE(g_bWheelHoldOff);
-    EXPECT_TRUE(qxtest::PumpUntil([] { return !g_bWheelHoldOff; }, 3000));
+    EXPECT_TRUE(qxtest::PumpUntil([] { return !g_bWheelHoldOff; }, qxtest::kPatienceMs));
     Post(0x101);
     ASSERT_TRUE(WaitRuns(2));
 }
@@ -119,7 +126,7 @@ TEST_F(MainWindowTest, ZoomStampsAreTheWindowsOwn) {
     Post(0x50005708);
     Post(0x50005708);
     ASSERT_TRUE(WaitRuns(1));
-    qxtest::Pump(50);
+    Handled();
     EXPECT_EQ(g_runs.size(), 1u);
     EXPECT_NE(dlg_.m_dwLastWinPlusTick, 0u);
     EXPECT_EQ(dlg_.m_dwLastWinMinusTick, 0u);

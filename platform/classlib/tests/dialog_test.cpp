@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <qxtest/qxtest.h>
+#include <qxtest/wait.h>
 
 #include <functional>
 #include <string>
@@ -206,12 +207,16 @@ public:
 TEST_F(DialogTest, TheFirstIdleShowsAnInvisibleTemplateOnce) {
     CIdleShownDlg dlg;
     bool shown = false;
+    const DWORD start = GetTickCount();
     TimerScript script({[&] {
+        // A tick can come before the first idle moment (a busy machine
+        // makes the dialog's creation outlast the tick's period).
         shown = dlg.IsWindowVisible() != FALSE;
+        if (!shown && GetTickCount() - start < qxtest::kPatienceMs) return script.Again();
         dlg.EndDialog(IDOK);
     }});
     EXPECT_EQ(IDOK, dlg.DoModal());
-    EXPECT_TRUE(shown);
+    EXPECT_TRUE(shown) << "not shown within " << qxtest::kPatienceMs << " ms";
 }
 
 TEST_F(DialogTest, TheFirstIdleShowNeverUndoesTheProgramsOwnHide) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <qxtest/qxtest.h>
+#include <qxtest/wait.h>
 
 #include <functional>
 #include <string>
@@ -58,7 +59,7 @@ TEST_F(OwnerDrawTest, ListBoxMeasuresDuringCreationThroughItsObject) {
     list.AddString(L"second");
     list.Invalidate();
     list.UpdateWindow();
-    EXPECT_TRUE(qxtest::PumpUntil([&] { return list.m_nDraw >= 2; }, 2000));
+    EXPECT_TRUE(qxtest::PumpUntil([&] { return list.m_nDraw >= 2; }, qxtest::kPatienceMs));
     CString text;
     list.GetText(1, text);
     EXPECT_STREQ(L"second", (LPCWSTR)text);

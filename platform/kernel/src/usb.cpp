@@ -27,12 +27,47 @@ struct FakeUsb {
     std::vector<ControlTransfer> transfers;
     std::vector<LowerIrp> lower;
     std::vector<ReportResult> completed;
-    std::vector<std::thread> threads;
     std::map<void*, struct ReadCtx*> reading;  // URB -> the HID driver's read
-    ~FakeUsb() {
-        for (auto& t : threads)
-            if (t.joinable()) t.join();
+
+    // What the device answers later, answered in order by a thread of its
+    // own that runs from the device's creation: an answer waits for a
+    // thread that is already there, never for one to be made (which a
+    // busy machine can stretch past a driver's time-out).
+    FakeUsb() : worker([this] { Answer(); }) {}
+    ~FakeUsb() { Stop(); }
+    void Later(std::function<void()> job) {
+        std::lock_guard<std::mutex> g(jobsLock);
+        jobs.push_back(std::move(job));
+        jobsReady.notify_one();
     }
+    // Answers what is queued, then ends the thread.
+    void Stop() {
+        {
+            std::lock_guard<std::mutex> g(jobsLock);
+            stopping = true;
+            jobsReady.notify_one();
+        }
+        if (worker.joinable()) worker.join();
+    }
+
+private:
+    void Answer() {
+        std::unique_lock<std::mutex> lk(jobsLock);
+        for (;;) {
+            jobsReady.wait(lk, [this] { return stopping || !jobs.empty(); });
+            if (jobs.empty()) return;
+            std::function<void()> job = std::move(jobs.front());
+            jobs.pop_front();
+            lk.unlock();
+            job();
+            lk.lock();
+        }
+    }
+    std::mutex jobsLock;
+    std::condition_variable jobsReady;
+    std::deque<std::function<void()>> jobs;
+    bool stopping = false;
+    std::thread worker;
 };
 
 struct PdoExtension {
@@ -247,8 +282,7 @@ static NTSTATUS NTAPI PdoDispatch(PDEVICE_OBJECT DeviceObject, PIRP Irp) {
             if (d->opt.startPending) {
                 IoMarkIrpPending(Irp);
                 NTSTATUS st = static_cast<NTSTATUS>(d->opt.startStatus);
-                std::lock_guard<std::mutex> g(d->m);
-                d->threads.emplace_back([Irp, st] {
+                d->Later([Irp, st] {
                     std::this_thread::sleep_for(std::chrono::milliseconds(20));
                     Irp->IoStatus.Status = st;
                     IofCompleteRequest(Irp, IO_NO_INCREMENT);
@@ -290,8 +324,7 @@ static NTSTATUS NTAPI PdoDispatch(PDEVICE_OBJECT DeviceObject, PIRP Irp) {
             bool control = f == URB_FUNCTION_GET_DESCRIPTOR_FROM_DEVICE || IsClassOrVendor(f);
             if (control && !d->opt.inlineTransfers) {
                 IoMarkIrpPending(Irp);
-                std::lock_guard<std::mutex> g(d->m);
-                d->threads.emplace_back([d, Irp, urb, f] {
+                d->Later([d, Irp, urb, f] {
                     if (f == URB_FUNCTION_GET_DESCRIPTOR_FROM_DEVICE)
                         Descriptor(d, Irp, urb);
                     else
@@ -321,16 +354,13 @@ static NTSTATUS NTAPI PdoDispatch(PDEVICE_OBJECT DeviceObject, PIRP Irp) {
 }
 
 void ForgetUsb() {
-    std::vector<std::thread> threads;
+    std::vector<FakeUsb*> devices;
     {
         std::lock_guard<std::recursive_mutex> g(StateLock());
-        for (auto& kv : Interfaces()) {
-            std::lock_guard<std::mutex> g2(kv.second->m);
-            for (auto& t : kv.second->threads) threads.push_back(std::move(t));
-            kv.second->threads.clear();
-        }
+        for (auto& kv : Interfaces()) devices.push_back(kv.second.get());
     }
-    for (auto& t : threads) t.join();
+    // Outside the state lock: what they still answer may take it.
+    for (FakeUsb* d : devices) d->Stop();
     std::lock_guard<std::recursive_mutex> g(StateLock());
     Interfaces().clear();
     g_nextInterface = 1;

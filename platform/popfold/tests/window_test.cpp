@@ -6,6 +6,7 @@
 #include <classlib/classlib.h>
 #include <gtest/gtest.h>
 #include <qxtest/qxtest.h>
+#include <qxtest/wait.h>
 
 #include "menu_windows.h"
 #include "picture_files.h"
@@ -72,20 +73,33 @@ std::vector<tagFUNCMENUITEM> SampleTable() {
 const int kRow = 23;
 
 // Moves the pointer with real input and waits until it is there.
-bool MoveTo(POINT pt) { return qxtest::MovePointerTo(pt, 0); }
+bool MoveTo(POINT pt) {
+    qxtest::SendMouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, pt.x, pt.y);
+    return qxtest::PumpUntil(
+        [&] {
+            POINT now = {};
+            GetCursorPos(&now);
+            return now.x == pt.x && now.y == pt.y;
+        },
+        qxtest::kPatienceMs);
+}
+
+// Everything injected so far has been handled (and what its handlers posted).
+void Handled() {
+    qxtest::InputMarker marker;
+    marker.Flush();
+}
 
 void Click(POINT pt) {
     MoveTo(pt);
-    qxtest::Pump(30);
     qxtest::SendMouse(MOUSEEVENTF_LEFTDOWN);
-    qxtest::Pump(30);
     qxtest::SendMouse(MOUSEEVENTF_LEFTUP);
-    qxtest::Pump(30);
+    Handled();
 }
 
 void Key(WORD vk) {
     qxtest::SendKey(vk);
-    qxtest::Pump(40);
+    Handled();
 }
 
 std::vector<HWND> VisibleMenus() { return popfold_test::ShownMenus(); }
@@ -95,6 +109,18 @@ int AllMenuWindows() {
     for (HWND h = FindWindowW(POPFOLD_WINDOW_CLASS, nullptr); h; h = FindWindowExW(nullptr, h, POPFOLD_WINDOW_CLASS, nullptr))
         ++n;
     return n;
+}
+
+// Pumps until the screen under r shows that colour at (x, y) of r.
+bool ScreenShows(const RECT& r, int x, int y, COLORREF colour) {
+    return qxtest::PumpUntil(
+        [&] {
+            HBITMAP shot = popfold_test::CaptureScreen(r);
+            bool same = popfold_test::PixelOf(shot, x, y) == colour;
+            DeleteObject(shot);
+            return same;
+        },
+        qxtest::kPatienceMs);
 }
 
 class PopfoldWindowTest : public ::testing::Test {
@@ -118,7 +144,7 @@ protected:
                                     WS_CHILD | WS_VISIBLE, CRect(0, 0, 700, 500), &root_, 1));
         SetForegroundWindow(root_.m_hWnd);
         ::SetFocus(page_->m_hWnd);
-        qxtest::PumpUntil([&] { return GetForegroundWindow() == root_.m_hWnd; }, 1000);
+        qxtest::PumpUntil([&] { return GetForegroundWindow() == root_.m_hWnd; }, qxtest::kPatienceMs);
         table_ = SampleTable();
         for (int i = 0; i < 8; ++i) paths_[i] = dir_.file(L"none.bmp").c_str();
     }
@@ -137,13 +163,17 @@ protected:
         if (GetForegroundWindow() != root_.m_hWnd) {
             SetForegroundWindow(root_.m_hWnd);
             ::SetFocus(page_->m_hWnd);
-            qxtest::PumpUntil([&] { return GetForegroundWindow() == root_.m_hWnd; }, 1000);
+            qxtest::PumpUntil([&] { return GetForegroundWindow() == root_.m_hWnd; }, qxtest::kPatienceMs);
         }
         EXPECT_TRUE(MoveTo(at));
+        Handled();  // the move's messages reach no menu
         at_ = at;
         int r = create_(page_, rowHeight, paths_[0], paths_[1], paths_[2], paths_[3], paths_[4], paths_[5],
                         paths_[6], paths_[7], table ? table : table_.data());
+        // The move that the menu's appearing under the pointer brings comes
+        // from the display in its own time: no marker orders it.
         qxtest::Pump(50);
+        Handled();
         return r;
     }
     POINT DefaultAt() const { return POINT{300, 250}; }
@@ -168,13 +198,13 @@ protected:
         return POINT{r.left + 40, r.top + 1 + row * kRow + kRow / 2};
     }
     bool WaitForSub() {
-        return qxtest::PumpUntil([&] { return Sub() != nullptr; }, 2000);
+        return qxtest::PumpUntil([&] { return Sub() != nullptr; }, qxtest::kPatienceMs);
     }
     bool WaitClosed() {
-        return qxtest::PumpUntil([&] { return VisibleMenus().empty(); }, 1000);
+        return qxtest::PumpUntil([&] { return VisibleMenus().empty(); }, qxtest::kPatienceMs);
     }
     bool WaitChosen(size_t n = 1) {
-        return qxtest::PumpUntil([&] { return page_->chosen.size() >= n; }, 1000);
+        return qxtest::PumpUntil([&] { return page_->chosen.size() >= n; }, qxtest::kPatienceMs);
     }
 
     HMODULE module_ = nullptr;
@@ -270,16 +300,16 @@ TEST_F(PopfoldWindowTest, LeftAndEscapeCloseTheSubmenuThenTheMenu) {
     Key(VK_RIGHT);
     ASSERT_TRUE(WaitForSub());
     Key(VK_LEFT);
-    EXPECT_TRUE(qxtest::PumpUntil([&] { return Sub() == nullptr; }, 1000));
+    EXPECT_TRUE(qxtest::PumpUntil([&] { return Sub() == nullptr; }, qxtest::kPatienceMs));
     EXPECT_NE(Top(), nullptr);
     Key(VK_RETURN);  // opens it again
     ASSERT_TRUE(WaitForSub());
     Key(VK_ESCAPE);
-    EXPECT_TRUE(qxtest::PumpUntil([&] { return Sub() == nullptr; }, 1000));
+    EXPECT_TRUE(qxtest::PumpUntil([&] { return Sub() == nullptr; }, qxtest::kPatienceMs));
     EXPECT_NE(Top(), nullptr);
     Key(VK_ESCAPE);
     EXPECT_TRUE(WaitClosed());
-    qxtest::Pump(100);
+    Handled();
     EXPECT_TRUE(page_->chosen.empty());
     EXPECT_TRUE(page_->keys.empty());
 }
@@ -310,7 +340,6 @@ TEST_F(PopfoldWindowTest, NothingIsPostedOnceTheOwnerIsDestroyed) {
     // The root window stays; the menu it owns closes with the page.
     EXPECT_TRUE(WaitClosed());
     Key(VK_RETURN);
-    qxtest::Pump(100);
     MSG msg;
     EXPECT_FALSE(PeekMessageW(&msg, nullptr, POPFOLD_WM_MENUITEM_CHOSEN, POPFOLD_WM_MENUITEM_CHOSEN, PM_NOREMOVE));
     EXPECT_TRUE(page_->chosen.empty());
@@ -326,11 +355,11 @@ TEST_F(PopfoldWindowTest, DestroyPopfoldIsSafeBeforeDuringAndAfterAMenu) {
     // During: with the button held on a row of the menu.
     MoveTo(RowPoint(top, 0));
     qxtest::SendMouse(MOUSEEVENTF_LEFTDOWN);
-    qxtest::Pump(50);
+    Handled();
     EXPECT_EQ(destroy_(), 1);
     EXPECT_FALSE(IsWindow(top));
     qxtest::SendMouse(MOUSEEVENTF_LEFTUP);
-    qxtest::Pump(50);
+    Handled();
     EXPECT_EQ(destroy_(), 1);  // after
     EXPECT_TRUE(page_->chosen.empty());
     // From the page's own handler of the choice, as the pages do.
@@ -443,7 +472,7 @@ TEST_F(PopfoldWindowTest, AtTheScreenCornerTheMenuStaysInsideTheWorkArea) {
     Key(VK_END);
     Key(VK_RIGHT);
     std::vector<HWND> both;
-    ASSERT_TRUE(qxtest::PumpUntil([&] { return (both = VisibleMenus()).size() == 2; }, 1000));
+    ASSERT_TRUE(qxtest::PumpUntil([&] { return (both = VisibleMenus()).size() == 2; }, qxtest::kPatienceMs));
     HWND sub = both[0] == menus[0] ? both[1] : both[0];
     RECT s;
     GetWindowRect(sub, &s);
@@ -462,13 +491,14 @@ TEST_F(PopfoldWindowTest, RowsShowThePicturesOrThePlainLookWhenTheyAreMissing) {
     HWND top = Top();
     ASSERT_NE(top, nullptr);
     Key(VK_DOWN);  // row 0 lit
-    qxtest::Pump(100);
     RECT r;
     GetWindowRect(top, &r);
+    int x = r.right - r.left - 5;
+    // The lit row is drawn once the menu has painted and its pixels are on the screen.
+    EXPECT_TRUE(ScreenShows(r, x, 3, hover)) << "row 0 lit";
     HBITMAP shot = popfold_test::CaptureScreen(r);
     // Row 0 lit: the hover picture; row 2: the normal picture; row 1 opens a
     // submenu whose own pictures are missing: the normal picture again.
-    int x = r.right - r.left - 5;
     EXPECT_EQ(popfold_test::PixelOf(shot, x, 3), hover);
     EXPECT_EQ(popfold_test::PixelOf(shot, x, 1 + 2 * kRow + 2), normal);
     EXPECT_EQ(popfold_test::PixelOf(shot, 3, 1 + 1 * kRow + 2), normal);
@@ -480,9 +510,9 @@ TEST_F(PopfoldWindowTest, RowsShowThePicturesOrThePlainLookWhenTheyAreMissing) {
     top = Top();
     ASSERT_NE(top, nullptr);
     Key(VK_DOWN);
-    qxtest::Pump(100);
     GetWindowRect(top, &r);
     EXPECT_EQ(r.bottom - r.top, 4 * kRow + 2);
+    EXPECT_TRUE(ScreenShows(r, 3, 3, GetSysColor(COLOR_HIGHLIGHT))) << "row 0 lit";
     shot = popfold_test::CaptureScreen(r);
     EXPECT_EQ(popfold_test::PixelOf(shot, 0, 0), GetSysColor(COLOR_BTNSHADOW));
     EXPECT_EQ(popfold_test::PixelOf(shot, 3, 3), GetSysColor(COLOR_HIGHLIGHT));

@@ -215,7 +215,9 @@ void CALLBACK TimerScript::Tick(HWND, UINT, UINT_PTR, DWORD) {
     TimerScript* s = s_current;
     if (s == nullptr || s->busy_ || s->Done()) return;
     s->busy_ = true;
+    s->again_ = false;
     s->steps_[s->next_++]();
+    if (s->again_) --s->next_;
     s->busy_ = false;
 }
 

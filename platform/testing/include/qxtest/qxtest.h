@@ -134,6 +134,8 @@ public:
     TimerScript(const TimerScript&) = delete;
     TimerScript& operator=(const TimerScript&) = delete;
     bool Done() const { return next_ >= steps_.size(); }
+    // Called from a step: that step runs again at the next tick.
+    void Again() { again_ = true; }
 
 private:
     static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD);
@@ -141,6 +143,7 @@ private:
     std::vector<std::function<void()>> steps_;
     size_t next_ = 0;
     bool busy_ = false;
+    bool again_ = false;
     UINT_PTR id_ = 0;
 };
 
