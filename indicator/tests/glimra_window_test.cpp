@@ -11,6 +11,7 @@
 #include "indicator_harness.h"
 #include "lock_keys_env.h"
 #include "qxtest/qxtest.h"
+#include "qxtest/recording_tray.h"
 
 #include <vector>
 
@@ -30,35 +31,7 @@ struct Locks {
     bool caps, num, scroll;
 };
 
-// The shell's notification area with every call recorded; the first
-// failAdds adds are refused without reaching it.
-class CRecordingTray : public CTrayPort {
-public:
-    struct Call {
-        DWORD message;
-        UINT id;
-        BOOL result;
-    };
-    BOOL Notify(DWORD message, NOTIFYICONDATAW* data) override {
-        BOOL result;
-        if (message == NIM_ADD && failAdds > 0) {
-            --failAdds;
-            result = FALSE;
-        } else {
-            result = CTrayPort::Notify(message, data);
-        }
-        calls.push_back({message, data->uID, result});
-        return result;
-    }
-    // Adds of the icon that succeeded (succeeded true) or failed.
-    int Adds(UINT id, bool succeeded) const {
-        int n = 0;
-        for (const Call& c : calls) n += c.message == NIM_ADD && c.id == id && (c.result != FALSE) == succeeded;
-        return n;
-    }
-    int failAdds = 0;
-    std::vector<Call> calls;
-};
+using CRecordingTray = qxtest::RecordingTray;
 
 // What the shell does when it ends: its icons go.
 void RemoveIconFromOutside(HWND owner, UINT id) {

@@ -15,7 +15,6 @@ using namespace qxe2e;
 
 namespace {
 
-constexpr int kBasicRow = 5, kCopyRow = 1;  // "Editing" (the basic group), and its "Copy"
 constexpr BYTE kCopy = 65;
 
 class AssignApply : public Journey {};
@@ -56,15 +55,7 @@ TEST_F(AssignApply, ABasicFunctionFromTheMenuAppliedAndCarriedOut) {
     ASSERT_NE(top, nullptr) << "the function menu did not open";
     SaveScreenshot(main, L"journey_function_menu_main.png");
     // Onto the basic group: its submenu opens beside it; then its Copy.
-    POINT basic = RowCentre(top, kBasicRow);
-    MoveTo(basic.x, basic.y);
-    HWND sub = WaitFunctionMenu(p, top);
-    ASSERT_NE(sub, nullptr) << "the basic group did not open";
-    POINT copy = RowCentre(sub, kCopyRow);
-    MoveTo(copy.x, copy.y);
-    Sleep(100);
-    ClickHere();
-    EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(top); }, 5000)) << "the menu stays open";
+    EXPECT_EQ(ChooseCopyInMenu(p, top), "");
 
     // Nothing is stored or sent before Apply.
     Sleep(200);

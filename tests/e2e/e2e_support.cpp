@@ -277,6 +277,20 @@ POINT RowCentre(HWND menu, int row) {
     return {(r.left + r.right) / 2, r.top + kMenuBorder + row * kMenuRow + kMenuRow / 2};
 }
 
+std::string ChooseCopyInMenu(const Program& p, HWND top) {
+    constexpr int kBasicRow = 5, kCopyRow = 1;  // "Editing" (the basic group), and its "Copy"
+    POINT basic = RowCentre(top, kBasicRow);
+    MoveTo(basic.x, basic.y);
+    HWND sub = WaitFunctionMenu(p, top);
+    if (!sub) return "the basic group did not open";
+    POINT copy = RowCentre(sub, kCopyRow);
+    MoveTo(copy.x, copy.y);
+    Sleep(100);
+    ClickHere();
+    if (!WaitFor([&] { return !IsWindowVisible(top); })) return "the menu stays open";
+    return {};
+}
+
 std::vector<BYTE> StoredValue(const std::wstring& key, const WCHAR* value) {
     HKEY k = nullptr;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_QUERY_VALUE, &k) != ERROR_SUCCESS) return {};

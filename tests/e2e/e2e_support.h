@@ -174,6 +174,10 @@ void ClickAt(HWND window, int x, int y);  // a point in the window's client area
 constexpr int kMenuRow = 23, kMenuBorder = 1;
 HWND WaitFunctionMenu(const Program& p, HWND other = nullptr, DWORD ms = qxtest::kPatienceMs);
 POINT RowCentre(HWND menu, int row);
+// In the function menu top: onto "Editing" (the basic group), whose submenu
+// opens beside it, then a click on its "Copy". Empty when every step went
+// through and the menu closed, else what failed.
+std::string ChooseCopyInMenu(const Program& p, HWND top);
 
 // Rectangles of the main window (client coordinates) and of the mouse page
 // of the mouse model "Tevra M3" (0x1001), whose item 1 is the right button.

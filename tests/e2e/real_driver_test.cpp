@@ -26,7 +26,6 @@ using namespace qxe2e;
 
 namespace {
 
-constexpr int kBasicRow = 5, kCopyRow = 1;  // "Editing" (the basic group), and its "Copy"
 constexpr char kOpenFailed[] = "Open driver failed.";
 
 // The driver as a fresh opener of its control device sees it.
@@ -157,15 +156,7 @@ TEST_F(RealDriver, AChoiceAppliedMeetsTheRefusedLinkAndNothingIsStored) {
     ClickCentre(caption);
     HWND top = WaitFunctionMenu(p);
     ASSERT_NE(top, nullptr) << "the function menu did not open";
-    POINT basic = RowCentre(top, kBasicRow);
-    MoveTo(basic.x, basic.y);
-    HWND sub = WaitFunctionMenu(p, top);
-    ASSERT_NE(sub, nullptr) << "the basic group did not open";
-    POINT copy = RowCentre(sub, kCopyRow);
-    MoveTo(copy.x, copy.y);
-    Sleep(100);
-    ClickHere();
-    EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(top); }, 5000)) << "the menu stays open";
+    EXPECT_EQ(ChooseCopyInMenu(p, top), "");
 
     // Apply: the program opens the device, is refused the semaphore, and says so.
     HWND apply = ChildAt(main, kApplyButton);

@@ -18,6 +18,7 @@
 #include <picture_files.h>
 #include <popfold/popfold.h>
 #include <qxtest/qxtest.h>
+#include <qxtest/recording_tray.h>
 #include <qxtest/wait.h>
 
 #include "popfold_binding.h"
@@ -267,35 +268,7 @@ protected:
     CTrayPort* tray_ = nullptr;  // the window's notification area when set
 };
 
-// The shell's notification area with every call recorded (on the window's
-// thread); the first failAdds adds are refused without reaching it.
-class CRecordingTray : public CTrayPort {
-public:
-    struct Call {
-        DWORD message;
-        UINT id;
-        BOOL result;
-        std::wstring tip;
-    };
-    BOOL Notify(DWORD message, NOTIFYICONDATAW* data) override {
-        BOOL result;
-        if (message == NIM_ADD && failAdds > 0) {
-            --failAdds;
-            result = FALSE;
-        } else {
-            result = CTrayPort::Notify(message, data);
-        }
-        calls.push_back({message, data->uID, result, data->szTip});
-        return result;
-    }
-    int Count(DWORD message, BOOL result) const {
-        int n = 0;
-        for (const Call& c : calls) n += c.message == message && (c.result != FALSE) == (result != FALSE);
-        return n;
-    }
-    int failAdds = 0;
-    std::vector<Call> calls;
-};
+using CRecordingTray = qxtest::RecordingTray;
 
 // What the shell does when it ends: its icons go.
 bool RemoveIconFromOutside(HWND owner) {
