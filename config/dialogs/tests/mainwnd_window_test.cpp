@@ -1027,7 +1027,11 @@ TEST_F(MainWindowRun, AFailedAddIsTriedAgainOnTheRetryTimer) {
     tray_ = &tray;
     Run(kM3, [&](CTevra24G_ConfigDlg& dlg, const UiCall& ui, DWORD) {
         ui([&] { Remember(dlg); });
-        EXPECT_TRUE(WaitUi(ui, [&] { return IconPresent(dlg.m_hWnd); }, 15000)) << "the icon never came";
+        // The window's own record of the add, not the shell's view alone: the
+        // shell holds the icon while the window still waits for the add's
+        // answer, and a call from this thread is taken during that wait.
+        EXPECT_TRUE(WaitUi(ui, [&] { return dlg.m_bTrayIconShown && IconPresent(dlg.m_hWnd); }, 15000))
+            << "the icon never came";
         ui([&] {
             EXPECT_EQ(tray.Count(NIM_ADD, FALSE), 2);
             EXPECT_EQ(tray.Count(NIM_ADD, TRUE), 1);
