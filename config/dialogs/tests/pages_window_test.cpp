@@ -80,15 +80,7 @@ void Posted() {
 }
 
 void MoveTo(POINT screen) {
-    SendMouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, screen.x, screen.y);
-    EXPECT_TRUE(qxtest::PumpUntil(
-        [&] {
-            POINT p;
-            GetCursorPos(&p);
-            return p.x == screen.x && p.y == screen.y;
-        },
-        qxtest::kPatienceMs))
-        << "the pointer reaches " << screen.x << "," << screen.y;
+    EXPECT_TRUE(qxtest::MovePointerTo(screen, 0)) << "the pointer reaches " << screen.x << "," << screen.y;
     Settle();
 }
 

@@ -73,16 +73,7 @@ std::vector<tagFUNCMENUITEM> SampleTable() {
 const int kRow = 23;
 
 // Moves the pointer with real input and waits until it is there.
-bool MoveTo(POINT pt) {
-    qxtest::SendMouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, pt.x, pt.y);
-    return qxtest::PumpUntil(
-        [&] {
-            POINT now = {};
-            GetCursorPos(&now);
-            return now.x == pt.x && now.y == pt.y;
-        },
-        qxtest::kPatienceMs);
-}
+bool MoveTo(POINT pt) { return qxtest::MovePointerTo(pt, 0); }
 
 // Everything injected so far has been handled (and what its handlers posted).
 void Handled() {

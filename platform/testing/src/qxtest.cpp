@@ -1,4 +1,5 @@
 #include "qxtest/qxtest.h"
+#include "qxtest/wait.h"
 
 #include <cstdio>
 #include <cstring>
@@ -247,7 +248,7 @@ bool MovePointerTo(POINT screen, DWORD settleMs) {
             GetCursorPos(&p);
             return p.x == screen.x && p.y == screen.y;
         },
-        1000);
+        kPatienceMs);
     if (settleMs) Pump(settleMs);
     return there;
 }

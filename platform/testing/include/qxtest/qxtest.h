@@ -156,7 +156,7 @@ INPUT MouseEvent(DWORD flags, int x = 0, int y = 0);
 // One mouse event sent on its own.
 void SendMouse(DWORD flags, int x = 0, int y = 0);
 // Moves the pointer to a screen point, runs the thread's messages until the
-// pointer is there (a second at the most; false when it is not), then for
+// pointer is there (kPatienceMs at the most; false when it is not), then for
 // settleMs more so that what the move sets off is handled.
 bool MovePointerTo(POINT screen, DWORD settleMs);
 // Several events in one SendInput call, so that nothing comes between them.
